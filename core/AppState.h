@@ -1,0 +1,23 @@
+// The program's run-time state, owned in one place: the serial link, the settings file object,
+// the log and the online flag.
+#pragma once
+
+#include "core/log/EventLog.h"
+#include "core/serial/TRS232.h"
+#include "core/settings/TIniFile.h"
+
+#include <memory>
+
+namespace tavrine {
+
+struct AppState {
+    AppState(SerialPortOpener& opener, Clock& clock) : clock(clock), RS232(opener, clock), Log(clock) {}
+
+    Clock& clock;
+    TRS232 RS232;
+    std::unique_ptr<TIniFile> IniFile; // from start-up until the close request
+    EventLog Log; // LogFileName, CsvLog, RecordTemperature, LastAdjustText
+    bool IsOnline = false;
+};
+
+} // namespace tavrine

@@ -1,0 +1,197 @@
+#include "core/form/MainForm.h"
+
+#include "core/UConst.h"
+#include "core/rtl/DateTimeText.h"
+#include "core/settings/SettingsKeys.h"
+
+#include <algorithm>
+
+namespace tavrine {
+namespace {
+
+constexpr int IntervalMin = 1;
+constexpr int IntervalMax = 999999999;
+
+const std::string StartText = std::string(ProductName) + " Version" + VersionText;
+
+} // namespace
+
+MainForm::MainForm(AppState& state, MainFormView& view, OneShotTimer& timer, ProgramFiles files,
+                   const RegionalSettings& regional)
+    : state_(state), view_(view), files_(std::move(files)), regional_(regional),
+      synchroniser_(state, *this, regional), timer1_(timer, [this] { Timer1Timer(); }) {}
+
+bool MainForm::handled(const std::function<void()>& body) {
+    std::string message;
+    try {
+        body();
+        return true;
+    } catch (const EIniFileException& e) {
+        message = e.what();
+    } catch (const EConvertError& e) {
+        message = e.what();
+    }
+    if (message.empty() || message.back() != '.') message += '.';
+    ++handlerFailures_;
+    view_.showError(message);
+    return false;
+}
+
+void MainForm::FormCreate() {
+    view_.setCaption(std::string(ProductName) + " [" + VersionText + "]");
+    view_.selectFirstPort();
+    state_.IsOnline = false;
+    view_.addTrayIcon();
+
+    state_.IniFile = std::make_unique<TIniFile>(files_.settingsFile);
+    // A refused write while loading ends the start-up: the window shows, the log stays unnamed.
+    if (!loadSettings()) return;
+
+    state_.Log.CsvLog = view_.isChecked(CheckBoxId::CBcsv);
+    state_.Log.RecordTemperature = view_.isChecked(CheckBoxId::CBTemp);
+    state_.Log.LogFileName = logFileNameFor(files_.logBase, state_.clock.now(), state_.Log.CsvLog);
+    logEvent("[Start Program] " + StartText);
+    view_.setStatusText(StartText);
+    if (DebugMode) logEvent("★デバッグモード★");
+
+    if (view_.isChecked(CheckBoxId::CBRun)) {
+        BOnlineClick();
+        view_.setShowOnStart(false);
+    }
+    startupFinished_ = true;
+}
+
+bool MainForm::loadSettings() {
+    const TIniFile& ini = *state_.IniFile;
+    // Each control fires its handler when the loaded value differs from the one it holds, and
+    // a handler whose write is refused ends the loading there.
+    const std::function<void()> steps[] = {
+        [&] {
+            int interval = ini.ReadInteger(SettingsSection, KeyInterval, DefaultInterval);
+            view_.setIntervalValue(std::clamp(interval, IntervalMin, IntervalMax));
+        },
+        [&] { view_.setNoAdjustValue(ini.ReadInteger(SettingsSection, KeyNoAdjustTime, DefaultNoAdjustTime)); },
+        [&] { view_.setPortText(ini.ReadString(SettingsSection, KeyCom, DefaultCom)); },
+        [&] { view_.setChecked(CheckBoxId::CBRun, ini.ReadBool(SettingsSection, KeyRun, DefaultRun)); },
+        [&] { view_.setChecked(CheckBoxId::CBTemp, ini.ReadBool(SettingsSection, KeyTemperature, DefaultTemperature)); },
+        [&] { view_.setChecked(CheckBoxId::CBcsv, ini.ReadBool(SettingsSection, KeyCsvLog, DefaultCsvLog)); },
+    };
+    for (const auto& step : steps) {
+        const int failuresBefore = handlerFailures_;
+        step();
+        if (handlerFailures_ != failuresBefore) return false;
+    }
+    return true;
+}
+
+bool MainForm::FormCloseQuery() {
+    if (!state_.IniFile) return true; // shut-down already ran
+    view_.removeTrayIcon();
+    logEvent("Exit Program");
+    // A run still waiting finishes before the program ends; no new one may start meanwhile.
+    timer1_.setEnabled(false);
+    state_.IniFile->UpdateFile();
+    state_.IniFile.reset();
+    return true;
+}
+
+void MainForm::BOnlineClick() {
+    if (state_.IsOnline) {
+        view_.setOnlineButtonCaption("オンライン");
+        state_.IsOnline = false;
+        logEvent("OFF Line");
+        view_.setStatusText("オフライン");
+        timer1_.setEnabled(false);
+        return;
+    }
+    view_.setOnlineButtonCaption("オフライン");
+    state_.IsOnline = true;
+    logEvent("ON Line");
+    view_.setStatusText("オンライン");
+    Timer1Timer();
+    // Switched offline while this first run waited: the timer stays off, as that switch left it.
+    if (!state_.IsOnline) return;
+    SetTimer1();
+    timer1_.setEnabled(true);
+}
+
+void MainForm::BTimeSetClick() { TimeGetSet(); }
+
+void MainForm::Timer1Timer() {
+    if (DebugMode) logEvent("Timer1 ON");
+    TimeGetSet();
+}
+
+void MainForm::TimeGetSet() {
+    handled([this] { synchroniser_.TimeGetSet(); });
+}
+
+void MainForm::SetTimer1() {
+    // A typed value of 0 or less stops the timer until the control is left.
+    std::int64_t minutes = std::max(0, view_.intervalValue());
+    timer1_.setInterval(static_cast<std::uint64_t>(minutes) * 60000);
+}
+
+void MainForm::TimeSPChange() {
+    SetTimer1();
+    handled([this] {
+        if (state_.IniFile) state_.IniFile->WriteInteger(SettingsSection, KeyInterval, view_.intervalValue());
+        if (DebugMode) view_.setStatusText("Interval " + view_.intervalText());
+    });
+}
+
+void MainForm::TimeSPExit() {
+    if (view_.intervalText().empty()) view_.setIntervalValue(1);
+}
+
+void MainForm::NoAdjustChange() {
+    handled([this] {
+        if (state_.IniFile) state_.IniFile->WriteInteger(SettingsSection, KeyNoAdjustTime, view_.noAdjustValue());
+        if (DebugMode) view_.setStatusText("NoAdjustTime " + view_.noAdjustText());
+    });
+}
+
+void MainForm::NoAdjustExit() {
+    if (view_.noAdjustText().empty()) view_.setNoAdjustValue(0);
+}
+
+void MainForm::COM_NOChange() {
+    handled([this] {
+        if (state_.IniFile) state_.IniFile->WriteString(SettingsSection, KeyCom, view_.portText());
+    });
+}
+
+void MainForm::CBRunClick() {
+    handled([this] {
+        if (state_.IniFile) state_.IniFile->WriteBool(SettingsSection, KeyRun, view_.isChecked(CheckBoxId::CBRun));
+    });
+}
+
+void MainForm::CBTempClick() {
+    handled([this] {
+        bool checked = view_.isChecked(CheckBoxId::CBTemp);
+        if (state_.IniFile) state_.IniFile->WriteBool(SettingsSection, KeyTemperatureClick, checked);
+        state_.Log.RecordTemperature = checked;
+    });
+}
+
+void MainForm::CBcsvClick() {
+    // The log's format is fixed for this run; the setting applies from the next start.
+    handled([this] {
+        if (state_.IniFile) state_.IniFile->WriteBool(SettingsSection, KeyCsvLog, view_.isChecked(CheckBoxId::CBcsv));
+    });
+}
+
+void MainForm::About1Click() {
+    view_.setStatusText(std::string(ProductName) + " version " + VersionText);
+    view_.showAboutBox();
+}
+
+void MainForm::ViewLOGFILE1Click() {
+    view_.setStatusText("ログを表示しました");
+    view_.openInTextEditor(state_.Log.LogFileName);
+}
+
+void MainForm::Exit1Click() { view_.requestClose(); }
+
+} // namespace tavrine

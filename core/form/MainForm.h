@@ -1,0 +1,76 @@
+// The main window's behaviour, toolkit-neutral: start-up, the handlers of its controls and menu,
+// the online switch with the repeat timer, and shut-down. A toolkit's window is one view of it.
+#pragma once
+
+#include "core/AppState.h"
+#include "core/form/MainFormView.h"
+#include "core/form/RepeatTimer.h"
+#include "core/rtl/RegionalSettings.h"
+#include "core/sync/SyncHost.h"
+#include "core/sync/Synchroniser.h"
+#include "core/system/ProgramFolders.h"
+
+#include <functional>
+#include <string>
+
+namespace tavrine {
+
+class MainForm final : private SyncHost {
+public:
+    MainForm(AppState& state, MainFormView& view, OneShotTimer& timer, ProgramFiles files,
+             const RegionalSettings& regional);
+
+    // Start-up, in the window's creation.
+    void FormCreate();
+    // Shut-down; closing is always allowed.
+    bool FormCloseQuery();
+
+    void BOnlineClick();
+    void BTimeSetClick();
+    void Timer1Timer();
+    void TimeSPChange();
+    void TimeSPExit();
+    void NoAdjustChange();
+    void NoAdjustExit();
+    void COM_NOChange();
+    void CBRunClick();
+    void CBTempClick();
+    void CBcsvClick();
+    void About1Click();
+    void ViewLOGFILE1Click();
+    void Exit1Click();
+    void SetTimer1();
+    void TimeGetSet();
+
+    // The toolkit's one-shot timer ran out.
+    void timerExpired() { timer1_.expired(); }
+    const RepeatTimer& Timer1() const { return timer1_; }
+    // Start-up has run to its end (the about box may be shown from then on).
+    bool startupFinished() const { return startupFinished_; }
+
+private:
+    // SyncHost, for the runs this window starts.
+    std::string portNameText() const override { return view_.portText(); }
+    int noAdjustLimit() const override { return view_.noAdjustValue(); }
+    void setStatusText(const std::string& text) override { view_.setStatusText(text); }
+    void showMessage(const std::string& text) override { view_.showMessage(text); }
+    void processEvents(std::chrono::nanoseconds maxWait) override { view_.processEvents(maxWait); }
+
+    // Runs a handler's body; a refused settings write or a conversion error ends the body and
+    // shows the error box, as the application object does. False when it ended that way.
+    bool handled(const std::function<void()>& body);
+    // False when a handler fired by the loading had its write refused.
+    bool loadSettings();
+    void logEvent(const std::string& text) { state_.Log.WriteLog(text); }
+
+    AppState& state_;
+    MainFormView& view_;
+    ProgramFiles files_;
+    const RegionalSettings& regional_;
+    Synchroniser synchroniser_;
+    RepeatTimer timer1_;
+    bool startupFinished_ = false;
+    int handlerFailures_ = 0;
+};
+
+} // namespace tavrine

@@ -1,0 +1,50 @@
+#include "core/log/EventLog.h"
+
+#include "core/rtl/DateTimeText.h"
+#include "core/system/AnsiText.h"
+#include "core/system/ExecutablePath.h"
+
+#include <cstdio>
+
+namespace tavrine {
+
+std::string EventLog::recordFor(std::string message) {
+    std::string stamp = logTimeStamp(clock_.now());
+    if (!CsvLog) return "[" + stamp + "] " + message;
+
+    std::string row;
+    if (message.find("[AdjustTime]") != std::string::npos) {
+        message.erase(0, message.find('(') + 1); // nothing when there is no "("
+        auto close = message.find(')');
+        LastAdjustText = (close == std::string::npos || close < 1) ? std::string{}
+                                                                  : message.substr(0, close - 1);
+        if (!RecordTemperature) row = stamp + "," + LastAdjustText + ",-99,-99";
+    }
+    if (message.find("[Temperature]") != std::string::npos) {
+        // Drops everything up to the end of the tag "[Temperature] "; without the trailing
+        // blank that is the first 13 characters, as the original counted.
+        auto tag = message.find("[Temperature] ");
+        std::size_t drop = (tag == std::string::npos ? 0 : tag + 1) + 13;
+        message.erase(0, std::min(drop, message.size()));
+        row = stamp + "," + LastAdjustText + "," + message;
+    }
+    return row;
+}
+
+void EventLog::WriteLog(const std::string& message) {
+    if (LogFileName.empty()) return;
+    std::string record = recordFor(message);
+    std::FILE* file = std::fopen(LogFileName.c_str(), "ab");
+    if (!file) return;
+    if (!record.empty()) {
+        std::string bytes = toAnsi(record) + "\r\n";
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+    }
+    std::fclose(file);
+}
+
+std::string logFileNameFor(const std::string& executablePath, DateTime startDate, bool csv) {
+    return changeFileExt(executablePath, "") + yymmdd(startDate) + (csv ? ".csv" : ".log");
+}
+
+} // namespace tavrine

@@ -1,0 +1,57 @@
+// The serial link to the radio-clock receiver: one port, command texts out, reply lines in.
+#pragma once
+
+#include "core/system/Clock.h"
+#include "core/system/SerialDevice.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tavrine {
+
+class TRS232 {
+public:
+    // The receiver answers "STIM" at its next second boundary, so a reply's first byte can be
+    // up to a second away; half a second more covers transmission and a busy machine.
+    static constexpr std::chrono::milliseconds FirstByteTimeout{1500};
+    // At 9600 baud bytes of one line follow each other within about a millisecond; a pause this
+    // long means the receiver stopped sending.
+    static constexpr std::chrono::milliseconds NextByteTimeout{500};
+    // Receiver lines are a few dozen bytes; a longer one is garbage and must not hold the run.
+    static constexpr std::size_t MaxLineLength = 1024;
+
+    TRS232(SerialPortOpener& opener, const Clock& clock);
+
+    void Setup(const std::string& portName, int baudRate);
+    void SetPort(const std::string& portName);
+    void SetBaudRate(int baudRate);
+    bool Open();
+    bool Close();
+    bool Send(const std::string& text);
+    std::string ReadLine();
+    std::string Query(const std::string& command);
+    int InQueueCount();
+    std::uint32_t LastRecvTick() const { return FLastRecvTick; }
+    // The monotonic instant (ns) at which the latest line's first byte began on the line:
+    // taken with the tick and corrected by the device's character time.
+    std::int64_t LastRecvMonotonicNs() const { return FLastRecvMonotonicNs; }
+
+    // Read-only views of the fields that the synchronisation run consults.
+    bool Opened() const { return FOpened; }
+    const std::string& PortName() const { return FPortName; }
+    int BaudRate() const { return FBaudRate; }
+
+private:
+    SerialPortOpener& opener_;
+    const Clock& clock_;
+    std::unique_ptr<SerialDevice> FHandle;
+    std::string FPortName;
+    bool FOpened = false;
+    int FBaudRate = 0;
+    std::uint32_t FLastRecvTick = 0;
+    std::int64_t FLastRecvMonotonicNs = 0;
+};
+
+} // namespace tavrine

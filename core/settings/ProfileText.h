@@ -1,0 +1,33 @@
+// The Windows profile (INI) text on CP932 bytes: reading one value and changing one value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrine {
+
+// Rules shared by both functions, as the Windows profile functions apply them:
+// - "[Name]" starts a section (blanks allowed around the line and the name; the name ends at
+//   the first "]"); "key=value" is an entry, split at the first "="; a line whose first
+//   non-blank character is ";" is a comment; other lines belong to no entry.
+// - Section and key names compare without regard to the case of ASCII letters; the first
+//   section of a name and the first entry of a key in it are the ones that count.
+// - Lines end in CR LF or LF; blanks are spaces and tabs.
+
+// The value of `key` in `section`, trimmed of surrounding blanks and with one pair of
+// matching surrounding quotes (" or ') removed. Nothing when the section or key is missing.
+std::optional<std::string> findProfileValue(std::string_view text, std::string_view section,
+                                            std::string_view key);
+
+// `text` with `key` in `section` set to `value`, every other byte as it was:
+// - an existing entry's line becomes "<key as spelled in the file>=<value>";
+// - a missing key is inserted after the last non-blank line of its section;
+// - a missing section is appended at the end of the text as "[section]" and "key=value" lines,
+//   without a blank line before it.
+// New lines end like the first line of the text (CR LF when it has none); an unterminated last
+// line gets that line end before anything is added after it. `value` is written as it is.
+std::string setProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value);
+
+} // namespace tavrine

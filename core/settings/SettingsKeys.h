@@ -1,0 +1,28 @@
+// Where each of the user's settings lives in the settings file, and its value when missing.
+#pragma once
+
+namespace tavrine {
+
+constexpr const char* SettingsSection = "Tavrine";
+
+constexpr const char* KeyInterval = "Interval";         // minutes between runs while online
+constexpr const char* KeyNoAdjustTime = "NoAdjustTime"; // minutes; 0 = always correct
+constexpr const char* KeyCom = "COM";                   // port name of the receiver
+constexpr const char* KeyRun = "Run";                   // go online at start-up
+// Start-up reads "Temperature" and the check box writes "temperature"; key names ignore case,
+// so both are the same entry.
+constexpr const char* KeyTemperature = "Temperature";
+constexpr const char* KeyTemperatureClick = "temperature";
+constexpr const char* KeyCsvLog = "CSVlog"; // CSV log instead of text, from the next start
+
+constexpr int DefaultInterval = 10;
+constexpr int DefaultNoAdjustTime = 60;
+constexpr const char* DefaultCom = "COM1";
+constexpr bool DefaultRun = false;
+constexpr bool DefaultTemperature = false;
+constexpr bool DefaultCsvLog = false;
+
+// COM names mapped to device paths (COM3=/dev/ttyUSB0); read only by the serial backend.
+constexpr const char* PortsSection = "Ports";
+
+} // namespace tavrine

@@ -1,0 +1,29 @@
+// The two judgements of a run: may the clock be corrected, and is the correction large.
+#pragma once
+
+#include "core/rtl/DateTime.h"
+
+#include <cmath>
+
+namespace tavrine {
+
+// |a - b| in minutes, counted in whole microseconds (the resolution of a date-time value), so
+// that times a whole number of minutes apart are exactly that many minutes apart.
+inline long double differenceMinutes(DateTime a, DateTime b) {
+    long long micros = std::llround(std::fabs(a.days - b.days) * 86400e6);
+    return static_cast<long double>(micros) / 60e6L;
+}
+
+// Limit 0: always; otherwise only a difference strictly below the limit (a negative limit
+// therefore never allows a correction).
+inline bool mayAdjust(long double differenceMinutes, int limitMinutes) {
+    return limitMinutes == 0 || differenceMinutes < limitMinutes;
+}
+
+// More than half a second, 0.5 itself not counting. Compared in whole microseconds: date-time
+// values carry no finer resolution, and a 0.5 s correction must not turn into 0.5000001.
+inline bool needsCaution(double adjustmentSeconds) {
+    return std::llround(std::fabs(adjustmentSeconds) * 1e6) > 500000;
+}
+
+} // namespace tavrine

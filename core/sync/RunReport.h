@@ -1,0 +1,33 @@
+// What one synchronisation run found and did, for front ends that report it (a script, a monitor).
+#pragma once
+
+#include "core/rtl/DateTime.h"
+
+#include <optional>
+#include <string>
+
+namespace tavrine {
+
+enum class RunOutcome {
+    Adjusted,     // the clock was set
+    Answered,     // a query run: the receiver answered, nothing was set
+    LimitReached, // the difference reached the no-adjust limit
+    Busy,         // another run holds the port
+    OpenFailed,   // the port could not be opened
+    NoAnswer,     // the receiver did not answer or is not adjusted
+    SetFailed,    // the system refused to set the clock
+    CloseFailed,  // the port could not be closed (after the run's other work)
+};
+
+struct RunReport {
+    RunOutcome outcome = RunOutcome::Busy;
+    std::optional<DateTime> radioTime; // the receiver's date and time of the check
+    std::optional<DateTime> pcTime;    // the PC's clock when that time arrived
+    // Seconds the PC clock was moved (Adjusted), positive when it was behind.
+    std::optional<double> adjustmentSeconds;
+    std::string clockStatusLine;           // from the receiver's status reply
+    std::optional<std::string> temperature; // when recorded
+    std::string statusText;                 // the latest status text the run wrote
+};
+
+} // namespace tavrine

@@ -1,0 +1,26 @@
+// What a synchronisation run needs from the window that starts it.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace tavrine {
+
+class SyncHost {
+public:
+    virtual ~SyncHost() = default;
+    // The port name as the user typed or chose it (COM_NO's text).
+    virtual std::string portNameText() const = 0;
+    // The no-adjust limit in whole minutes (NoAdjust's value); 0 means no limit.
+    virtual int noAdjustLimit() const = 0;
+    // Writes the status bar's text.
+    virtual void setStatusText(const std::string& text) = 0;
+    // A message box that the user closes (ShowMessage).
+    virtual void showMessage(const std::string& text) = 0;
+    // One pass of dispatching every pending window event. May sleep up to `maxWait` for an
+    // event to arrive, returning as soon as one has been handled; 0 means do not sleep.
+    // Handlers run inside it, including ones that start another run.
+    virtual void processEvents(std::chrono::nanoseconds maxWait) = 0;
+};
+
+} // namespace tavrine

@@ -1,0 +1,228 @@
+#include "core/sync/Synchroniser.h"
+
+#include "core/UConst.h"
+#include "core/sync/AdjustDecision.h"
+#include "core/rtl/CurrToStr.h"
+#include "core/rtl/DateTimeText.h"
+#include "core/rtl/IntegerText.h"
+
+#include <cmath>
+#include <string>
+
+namespace tavrine {
+namespace {
+
+// A status loop that has not found "adjusted" after this long is fed by a receiver that
+// streams without end; the run gives up as a communication error instead of freezing.
+constexpr std::int32_t StatusLoopLimitMs = 3000;
+// Replies whose tick lies this close to the 32-bit wrap are re-read after a wait.
+constexpr std::uint32_t TickWrapGuard = 4294957295u; // 2^32 - 10001
+// The last stretch before the set moment is spun, since a sleep cannot end that precisely.
+constexpr std::int64_t SpinWindowNs = 1000000;
+constexpr std::int64_t NsPerSecond = 1000000000;
+
+std::string withoutLastTwo(const std::string& text) {
+    return text.size() < 2 ? std::string{} : text.substr(0, text.size() - 2);
+}
+
+std::string firstTen(const std::string& text) { return text.substr(0, 10); }
+
+std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) {
+    return static_cast<std::int32_t>(now - start);
+}
+
+} // namespace
+
+std::string Synchroniser::ask(const char* command) {
+    return state_.RS232.Query(std::string(command) + "\r\n");
+}
+
+void Synchroniser::setStatus(RunReport& report, const std::string& text) {
+    report.statusText = text;
+    host_.setStatusText(text);
+}
+
+RunReport Synchroniser::TimeGetSet() {
+    RunReport report;
+    TRS232& rs = state_.RS232;
+    EventLog& log = state_.Log;
+    if (DebugMode) {
+        log.WriteLog("TimeGetSet");
+        host_.setStatusText("Run TimeGetSet");
+    }
+    if (rs.Opened()) {
+        log.WriteLog("[Error] 既に" + host_.portNameText() + "がオープンされています");
+        log.WriteLog("[Error] 時刻合わせに失敗しました。");
+        return report;
+    }
+    if (DebugMode) log.WriteLog(host_.portNameText() + "をオープン");
+    rs.Setup(host_.portNameText(), 9600);
+    if (!rs.Open()) {
+        log.WriteLog("[Error] " + rs.PortName() + "のオープンに失敗しました。");
+        report.outcome = RunOutcome::OpenFailed;
+        setStatus(report, host_.portNameText() + "のオープンに失敗しました。");
+        return report;
+    }
+    if (DebugMode) log.WriteLog("オープン成功(" + rs.PortName() + ")");
+    try {
+        runOpened(report);
+    } catch (...) {
+        // The next run must not meet this one's port in the busy check.
+        if (rs.Opened()) rs.Close();
+        throw;
+    }
+    return report;
+}
+
+void Synchroniser::runOpened(RunReport& report) {
+    TRS232& rs = state_.RS232;
+    EventLog& log = state_.Log;
+
+    // Wakes the receiver's line, then starts afresh.
+    rs.Send("\r\n");
+    rs.Close();
+    rs.Open();
+    rs.Send("STUS\r\n");
+    WaitPumping(2000);
+
+    std::string statusLine;
+    if (!waitForAdjustedStatus(statusLine)) {
+        report.outcome = RunOutcome::NoAnswer;
+        setStatus(report, "[Error]電波時計と通信できません。");
+        log.WriteLog("[Error] Communication Error");
+        rs.Close();
+        return;
+    }
+    report.clockStatusLine = statusLine;
+
+    std::string dateText = firstTen(ask("DATE"));
+    std::string timeText = ask("STIM");
+    DateTime pcAtReply = state_.clock.now();
+    DateTime radio = StrToDateTime(dateText + " " + timeText, regional_);
+    long double difference = differenceMinutes(pcAtReply, radio);
+    report.radioTime = radio;
+    report.pcTime = pcAtReply;
+
+    if (DebugMode)
+        host_.showMessage("NoAdjust:" + std::to_string(host_.noAdjustLimit()) + "\r" +
+                          "補正量  :" + CurrToStr(static_cast<double>(difference), regional_));
+
+    int limit = host_.noAdjustLimit();
+    if (queryOnly_) {
+        report.outcome = RunOutcome::Answered;
+    } else if (mayAdjust(difference, limit)) {
+        setPhase(statusLine, report);
+    } else {
+        report.outcome = RunOutcome::LimitReached;
+        std::string radioText = RadioTimeText(radio, regional_);
+        setStatus(report, "Don't Adjust [" + radioText + "]");
+        log.WriteLog("[Don't Adjust] RadioClock Time:" + radioText);
+    }
+
+    if (!rs.Close()) {
+        report.outcome = RunOutcome::CloseFailed;
+        log.WriteLog("[Error] " + rs.PortName() + "のクローズに失敗しました。");
+        setStatus(report, host_.portNameText() + "のクローズに失敗しました。");
+    }
+}
+
+bool Synchroniser::waitForAdjustedStatus(std::string& statusLine) {
+    TRS232& rs = state_.RS232;
+    const std::uint32_t start = state_.clock.tickCount();
+    for (;;) {
+        if (rs.InQueueCount() <= 0) return false;
+        if (elapsedSince(start, state_.clock.tickCount()) > StatusLoopLimitMs) return false;
+        std::string line = rs.ReadLine();
+        if (DebugMode) state_.Log.WriteLog(line);
+        if (line.find("adjusted") != std::string::npos) {
+            statusLine = line.size() < 3 ? std::string{} : withoutLastTwo(line);
+            return true;
+        }
+    }
+}
+
+void Synchroniser::setPhase(const std::string& foundStatusLine, RunReport& report) {
+    TRS232& rs = state_.RS232;
+    EventLog& log = state_.Log;
+    Clock& clock = state_.clock;
+
+    std::string timeText = ask("STIM");
+    DateTime pcAtReply = clock.now();
+    // Near midnight the date asked below could already belong to the next day.
+    if (timeText.substr(0, 5) == "23:59" && StrToInt(timeText.size() > 6 ? timeText.substr(6, 2) : "") >= 50) {
+        WaitPumping(10000);
+        timeText = ask("STIM");
+        pcAtReply = clock.now();
+    }
+    std::uint32_t replyTick = rs.LastRecvTick();
+    std::int64_t replyMonotonicNs = rs.LastRecvMonotonicNs();
+    // The wait for the set moment must not straddle the tick's wrap.
+    if (replyTick >= TickWrapGuard) {
+        WaitPumping(10000);
+        timeText = ask("STIM");
+        pcAtReply = clock.now();
+        replyTick = rs.LastRecvTick();
+        replyMonotonicNs = rs.LastRecvMonotonicNs();
+    }
+    std::string dateText = firstTen(ask("DATE"));
+    DateTime newTime{StrToDateTime(dateText + " " + timeText, regional_).days + OneSecond};
+
+    std::string failure = setClockOnBoundary(replyTick, replyMonotonicNs, newTime);
+    if (!failure.empty()) {
+        report.outcome = RunOutcome::SetFailed;
+        log.WriteLog("[Error] 時刻の設定に失敗しました。(" + failure + ")");
+        setStatus(report, "[Error]時刻を設定できません。");
+        return;
+    }
+    report.outcome = RunOutcome::Adjusted;
+
+    double adjustment = (newTime.days - pcAtReply.days) * 86400.0 - 1.0;
+    report.adjustmentSeconds = adjustment;
+    std::string adjustmentText = "(" + CurrToStr(adjustment, regional_) + "s)";
+    setStatus(report, "AdjustTime " + TimeToStr(clock.now(), regional_) + adjustmentText + "<" +
+                        foundStatusLine + ">");
+    std::string statusLine = foundStatusLine;
+    if (needsCaution(adjustment)) statusLine += " ** Caution! **";
+    log.WriteLog("[AdjustTime] " + adjustmentText + " " + statusLine);
+
+    if (log.RecordTemperature) {
+        report.temperature = withoutLastTwo(ask("TEMP"));
+        log.WriteLog("[Temperature] " + *report.temperature);
+    }
+}
+
+std::string Synchroniser::setClockOnBoundary(std::uint32_t replyTick, std::int64_t replyMonotonicNs,
+                                             DateTime newTime) {
+    Clock& clock = state_.clock;
+    if (alignment_ == SetAlignment::Tick) {
+        WaitPumping(1000u - (clock.tickCount() - replyTick));
+        return clock.setLocalTime(decodeDateTime(newTime));
+    }
+
+    const std::int64_t target = replyMonotonicNs + NsPerSecond;
+    bool pumped = false;
+    for (std::int64_t left = target - clock.monotonicNanoseconds(); left > SpinWindowNs;
+         left = target - clock.monotonicNanoseconds()) {
+        host_.processEvents(std::chrono::nanoseconds(left - SpinWindowNs));
+        pumped = true;
+    }
+    if (!pumped) host_.processEvents(std::chrono::nanoseconds(0));
+    std::int64_t now = clock.monotonicNanoseconds();
+    while (now < target) now = clock.monotonicNanoseconds();
+    const double lateDays = static_cast<double>(now - target) / NsPerSecond * OneSecond;
+    return clock.setLocalTime(decodeDateTimePrecise(DateTime{newTime.days + lateDays}));
+}
+
+void Synchroniser::WaitPumping(std::uint32_t milliseconds) {
+    const Clock& clock = state_.clock;
+    const std::uint32_t target = clock.tickCount() + milliseconds;
+    std::int32_t overdue;
+    do {
+        std::int32_t left = -elapsedSince(target, clock.tickCount());
+        // "Past the target" means one tick beyond it, hence the extra millisecond.
+        host_.processEvents(left >= 0 ? std::chrono::milliseconds(left + 1) : std::chrono::milliseconds(0));
+        overdue = elapsedSince(target, clock.tickCount());
+    } while (overdue <= 0);
+}
+
+} // namespace tavrine

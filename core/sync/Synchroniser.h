@@ -1,0 +1,57 @@
+// One synchronisation run with the receiver, and the waits that keep the window alive meanwhile.
+#pragma once
+
+#include "core/AppState.h"
+#include "core/rtl/DateTime.h"
+#include "core/rtl/RegionalSettings.h"
+#include "core/sync/RunReport.h"
+#include "core/sync/SyncHost.h"
+
+#include <cstdint>
+
+namespace tavrine {
+
+// How the moment of setting the clock is found.
+enum class SetAlignment {
+    // Against the reply's first byte, timed by the monotonic clock at full resolution; a late
+    // wake-up is added to the time that is set, so it does not become clock error.
+    Monotonic,
+    // The original's way: when the millisecond tick passes the reply's tick plus 1000.
+    Tick,
+};
+
+class Synchroniser {
+public:
+    Synchroniser(AppState& state, SyncHost& host, const RegionalSettings& regional,
+                 SetAlignment alignment = SetAlignment::Monotonic)
+        : state_(state), host_(host), regional_(regional), alignment_(alignment) {}
+
+    // One complete run. Conversion errors (EConvertError) leave it with the port closed.
+    RunReport TimeGetSet();
+    // Query runs do the whole dialogue and the comparison but never set the clock and log
+    // nothing but errors.
+    void setQueryOnly(bool queryOnly) { queryOnly_ = queryOnly; }
+    // Waits `milliseconds` on the tick count (wrap-safe; a negative 32-bit value ends after one
+    // pass) while dispatching window events; sleeps in the event pump between them.
+    void WaitPumping(std::uint32_t milliseconds);
+
+private:
+    // The run after the busy check and the open; returns after the port has been closed.
+    void runOpened(RunReport& report);
+    bool waitForAdjustedStatus(std::string& statusLine);
+    void setPhase(const std::string& statusLine, RunReport& report);
+    void setStatus(RunReport& report, const std::string& text);
+    // Waits for the second boundary after the time reply and sets the clock to `newTime`.
+    // Empty on success, else the system's reason.
+    std::string setClockOnBoundary(std::uint32_t replyTick, std::int64_t replyMonotonicNs,
+                                   DateTime newTime);
+    std::string ask(const char* command);
+
+    AppState& state_;
+    SyncHost& host_;
+    const RegionalSettings& regional_;
+    SetAlignment alignment_;
+    bool queryOnly_ = false;
+};
+
+} // namespace tavrine

@@ -1,0 +1,28 @@
+// The machine's clocks, as a synchronisation run sees them.
+#pragma once
+
+#include "core/rtl/DateTime.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tavrine {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since an arbitrary start; wraps to 0 after 2^32 ms (about 49.7 days).
+    virtual std::uint32_t tickCount() const = 0;
+    // Nanoseconds of a monotonic clock at full resolution, same start-independent rate as the tick.
+    virtual std::int64_t monotonicNanoseconds() const = 0;
+    // Local wall-clock time now, as a date-time value (days since 1899-12-30).
+    virtual DateTime now() const = 0;
+    // Moves the local wall clock to `t` (local time, nanoseconds honoured where the system can).
+    // Empty on success, else the system's reason in words.
+    virtual std::string setLocalTime(const LocalTime& t) = 0;
+};
+
+// The real clocks of this machine. Only the shipped program may use it.
+Clock& systemClock();
+
+} // namespace tavrine

@@ -1,0 +1,46 @@
+// Where this program keeps its settings file and its logs: beside the executable when the user
+// may write there, else in the user's own configuration and state folders.
+#pragma once
+
+#include <string>
+
+namespace tavrine {
+
+// Where this program keeps its files.
+struct ProgramFiles {
+    std::string settingsFile; // the INI file
+    std::string logBase;      // a path whose extension gives way to the start date and ".log"/".csv"
+};
+
+// The user's own folders, absolute, without a trailing slash.
+struct UserFolders {
+    std::string config; // settings: $XDG_CONFIG_HOME, else ~/.config
+    std::string state;  // logs and other state: $XDG_STATE_HOME, else ~/.local/state
+};
+
+// Beside the executable (its path with ".ini", and the path itself as the log base) when
+// `besideIsWritable`; otherwise "<config>/tavrine/<name>.ini" and "<state>/tavrine/<name>",
+// <name> being the executable's name without its extension. Decides only; creates nothing.
+ProgramFiles chooseProgramFiles(const std::string& executablePath, bool besideIsWritable,
+                                const UserFolders& user);
+
+// The folder an executable path lives in ("." for a bare name).
+std::string folderOf(const std::string& path);
+
+// The user's folders from the environment. A relative $XDG_* value counts as unset.
+UserFolders userFoldersFromEnvironment();
+
+// The files for the user running `executablePath`; creates the two "tavrine" folders when the
+// user's folders are chosen. A portable copy or a build tree keeps its files beside itself.
+ProgramFiles programFilesFor(const std::string& executablePath);
+
+// --- the platform's part ---
+
+// Whether the user running this program (its real ids) may create files in `folder`; false
+// when the folder does not exist. Root may write almost anywhere.
+bool userMayCreateFilesIn(const std::string& folder);
+
+// The user's home folder: $HOME, else the user database's entry; empty when neither is known.
+std::string userHomeFolder();
+
+} // namespace tavrine

@@ -1,0 +1,51 @@
+// One open serial port, as the serial link uses it. Platform handles stay inside the backend.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace tavrine {
+
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+    // One write of all bytes; true when the system accepted the write.
+    virtual bool write(const std::string& bytes) = 0;
+    // Waits up to `timeout` for one byte. True and the byte in `out` when one arrived.
+    virtual bool readByte(std::chrono::milliseconds timeout, char& out) = 0;
+    // Bytes received and waiting to be read; -1 when the system cannot tell.
+    virtual int inQueueCount() = 0;
+    // Releases the port; true when the system closed it. After a false result the device is
+    // still held and close may be tried again.
+    virtual bool close() = 0;
+    // Time from the start of a byte on the line until the system can hand it over: one
+    // character time on a real UART, zero on a pseudo-terminal.
+    virtual std::chrono::nanoseconds characterTime() const = 0;
+};
+
+// Opens ports by their COM name. The mapping of names to devices belongs to the implementation.
+class SerialPortOpener {
+public:
+    virtual ~SerialPortOpener() = default;
+    // Opens `portName` (COM1 to COM9) for exclusive use at `baudRate`, 8N1, keeping every other
+    // line setting. Null when the port is missing, held by another, or refuses the settings.
+    virtual std::unique_ptr<SerialDevice> open(const std::string& portName, int baudRate) = 0;
+};
+
+// Where a COM name leads on this system. Read each time a port is opened, so a change applies
+// at the next run.
+class PortMap {
+public:
+    virtual ~PortMap() = default;
+    // Device path for `portName`; empty when the name has no mapping of its own.
+    virtual std::string devicePathFor(const std::string& portName) const = 0;
+};
+
+// The default device of a COM name on this system (COMn is /dev/ttyS<n-1> on Linux).
+std::string defaultDevicePath(const std::string& portName);
+
+// The platform's serial backend. `map` (may be null) is asked before the default device.
+std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map);
+
+} // namespace tavrine

@@ -1,0 +1,57 @@
+// The real clocks: CLOCK_MONOTONIC for the tick, CLOCK_REALTIME in the local zone for the wall clock.
+#include "core/system/Clock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace tavrine {
+namespace {
+
+class PosixClock final : public Clock {
+public:
+    std::uint32_t tickCount() const override {
+        return static_cast<std::uint32_t>(monotonicNanoseconds() / 1000000);
+    }
+
+    std::int64_t monotonicNanoseconds() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+
+    DateTime now() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        tm local{};
+        localtime_r(&ts.tv_sec, &local);
+        return encodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                              local.tm_hour, local.tm_min, local.tm_sec,
+                              static_cast<std::int32_t>(ts.tv_nsec));
+    }
+
+    std::string setLocalTime(const LocalTime& t) override {
+        tm local{};
+        local.tm_year = t.year - 1900;
+        local.tm_mon = t.month - 1;
+        local.tm_mday = t.day;
+        local.tm_hour = t.hour;
+        local.tm_min = t.minute;
+        local.tm_sec = t.second;
+        local.tm_isdst = -1;
+        time_t seconds = mktime(&local);
+        if (seconds == static_cast<time_t>(-1)) return "the local time cannot be represented";
+        timespec ts{seconds, t.nanosecond};
+        if (clock_settime(CLOCK_REALTIME, &ts) != 0) return std::strerror(errno);
+        return {};
+    }
+};
+
+} // namespace
+
+Clock& systemClock() {
+    static PosixClock clock;
+    return clock;
+}
+
+} // namespace tavrine

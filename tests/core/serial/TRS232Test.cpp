@@ -1,0 +1,199 @@
+#include "core/serial/TRS232.h"
+
+#include "tests/support/RunAsNobody.h"
+#include "tests/support/TestClock.h"
+#include "tests/support/TestPorts.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tavrine {
+namespace {
+
+using test::FixedPortMap;
+using test::PtyPair;
+using test::TestClock;
+
+TEST(TRS232Names, SetPortAcceptsOnlyCom1ToCom9) {
+    struct Case {
+        const char* given;
+        const char* stored;
+    } cases[] = {{"com2", "COM2"}, {"COM9", "COM9"}, {"cOm5", "COM5"}, {"COM10", "COM1"},
+                 {"COM0", "COM1"}, {"LPT1", "COM1"}, {"", "COM1"},     {"COM", "COM1"},
+                 {"XYZ", "COM1"},  {"COMa", "COM1"}};
+    auto opener = makeSystemSerialPortOpener(nullptr);
+    TestClock clock;
+    for (const auto& c : cases) {
+        TRS232 rs(*opener, clock);
+        rs.SetPort(c.given);
+        EXPECT_EQ(rs.PortName(), c.stored) << c.given;
+    }
+}
+
+TEST(TRS232Names, SetBaudRateKeepsOnly4800And9600) {
+    auto opener = makeSystemSerialPortOpener(nullptr);
+    TestClock clock;
+    TRS232 rs(*opener, clock);
+    EXPECT_EQ(rs.BaudRate(), 0);
+    for (auto [given, stored] : {std::pair{4800, 4800}, {9600, 9600}, {19200, 9600}, {0, 9600}}) {
+        rs.SetBaudRate(given);
+        EXPECT_EQ(rs.BaudRate(), stored) << given;
+    }
+}
+
+TEST(TRS232Names, DefaultDeviceOfComN) {
+    EXPECT_EQ(defaultDevicePath("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(defaultDevicePath("COM9"), "/dev/ttyS8");
+}
+
+class TRS232Link : public ::testing::Test {
+protected:
+    PtyPair pty;
+    FixedPortMap map{pty.slavePath()};
+    std::unique_ptr<SerialPortOpener> opener = makeSystemSerialPortOpener(&map);
+    TestClock clock{5000};
+    TRS232 rs{*opener, clock};
+
+    void openLink() {
+        rs.Setup("COM3", 9600);
+        ASSERT_TRUE(rs.Open());
+    }
+};
+
+TEST_F(TRS232Link, ClosedLinkDoesNothing) {
+    EXPECT_EQ(rs.LastRecvTick(), 0u);
+    EXPECT_FALSE(rs.Close());
+    EXPECT_FALSE(rs.Send("STUS\r\n"));
+    EXPECT_EQ(rs.Query("STUS\r\n"), "");
+    EXPECT_EQ(rs.ReadLine(), "");
+    EXPECT_EQ(rs.InQueueCount(), 0);
+    EXPECT_EQ(rs.LastRecvTick(), 0u);
+    EXPECT_EQ(pty.readMaster(), "");
+}
+
+TEST_F(TRS232Link, OpenTwiceFailsAndKeepsTheLink) {
+    openLink();
+    EXPECT_FALSE(rs.Open());
+    EXPECT_TRUE(rs.Opened());
+    EXPECT_TRUE(rs.Send("X"));
+    EXPECT_EQ(pty.readMaster(), "X");
+    EXPECT_TRUE(rs.Close());
+    EXPECT_FALSE(rs.Opened());
+    EXPECT_TRUE(rs.Open()); // the port was released
+}
+
+TEST_F(TRS232Link, PortHeldByAnotherLinkCannotBeOpened) {
+    openLink();
+    TRS232 other(*opener, clock);
+    other.Setup("COM3", 9600);
+    EXPECT_FALSE(other.Open()); // holds for root too: the lock, not permission bits, refuses
+    rs.Close();
+    EXPECT_TRUE(other.Open());
+}
+
+TEST_F(TRS232Link, ClosedPortCanBeOpenedAgainByAnOrdinaryUser) {
+    // The exclusive mode stays with a device that another holder keeps open; root would pass
+    // regardless, so an unprivileged user tries it.
+    ASSERT_EQ(chown(pty.slavePath().c_str(), 65534, 65534), 0);
+    auto outcome = test::runAsNobody([&] {
+        TRS232 link(*opener, clock);
+        link.Setup("COM3", 9600);
+        bool first = link.Open() && link.Close();
+        return std::string(first && link.Open() ? "reopened" : "refused");
+    });
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, "reopened");
+}
+
+TEST_F(TRS232Link, MissingDeviceCannotBeOpened) {
+    FixedPortMap missing("/dev/tavrine-no-such-device");
+    auto missingOpener = makeSystemSerialPortOpener(&missing);
+    TRS232 link(*missingOpener, clock);
+    link.Setup("COM1", 9600);
+    EXPECT_FALSE(link.Open());
+    EXPECT_FALSE(link.Opened());
+}
+
+TEST_F(TRS232Link, NonTerminalCannotBeOpened) {
+    FixedPortMap notATty("/dev/null");
+    auto nullOpener = makeSystemSerialPortOpener(&notATty);
+    TRS232 link(*nullOpener, clock);
+    link.Setup("COM1", 9600);
+    EXPECT_FALSE(link.Open());
+}
+
+TEST_F(TRS232Link, ReadLineFraming) {
+    struct Case {
+        std::string bytes;
+        std::string line;
+    } cases[] = {
+        {"AB\rC\n", "ABC"},
+        {"\r\n", "\r"},
+        {"\n", "\n"},
+        {std::string("A\0B\n", 4), std::string("A\0B", 3)},
+        {"12:34:56\r\nNEXT\r\n", "12:34:56"},
+    };
+    openLink();
+    for (const auto& c : cases) {
+        pty.writeMaster(c.bytes);
+        EXPECT_EQ(rs.ReadLine(), c.line);
+    }
+    EXPECT_EQ(rs.ReadLine(), "NEXT"); // the bytes after an LF wait for the next line
+}
+
+TEST_F(TRS232Link, ReadLineEndsWhenTheBytesStop) {
+    openLink();
+    pty.writeMaster("AB");
+    EXPECT_EQ(rs.ReadLine(), "AB");
+    std::uint32_t before = rs.LastRecvTick();
+    EXPECT_EQ(rs.ReadLine(), ""); // nothing at all: empty, after the first-byte time-out
+    std::uint32_t afterTimeout = rs.LastRecvTick();
+    EXPECT_GT(afterTimeout, before);
+    rs.Close();
+    EXPECT_EQ(rs.LastRecvTick(), afterTimeout); // kept after Close
+}
+
+TEST_F(TRS232Link, ReadLineIsBoundedOnEndlessBytes) {
+    openLink();
+    pty.writeMaster(std::string(3000, 'x'));
+    EXPECT_EQ(rs.ReadLine().size(), TRS232::MaxLineLength);
+    while (rs.InQueueCount() > 0) rs.ReadLine();
+    pty.writeMaster(std::string(3000, '\r'));
+    EXPECT_EQ(rs.ReadLine(), "\r"); // CRs alone cannot hold it either
+}
+
+TEST_F(TRS232Link, LastRecvTickMarksTheFirstByte) {
+    openLink();
+    pty.writeMaster("12:00:00\r\n");
+    std::uint32_t early = clock.tickCount();
+    rs.ReadLine();
+    EXPECT_GE(rs.LastRecvTick(), early);
+    EXPECT_LE(rs.LastRecvTick(), clock.tickCount());
+    // A pseudo-terminal has no character time to take off.
+    EXPECT_LE(rs.LastRecvMonotonicNs(), clock.monotonicNanoseconds());
+}
+
+TEST_F(TRS232Link, SendWritesBytesAndRefusesOverlongTexts) {
+    openLink();
+    EXPECT_TRUE(rs.Send(""));
+    EXPECT_TRUE(rs.Send("STUS\r\n"));
+    EXPECT_EQ(pty.readMaster(), "STUS\r\n");
+    EXPECT_FALSE(rs.Send(std::string(1025, 'A')));
+    EXPECT_EQ(pty.readMaster(), "");
+    EXPECT_TRUE(rs.Send(std::string(1024, 'A')));
+    EXPECT_EQ(pty.readMaster().size(), 1024u);
+}
+
+TEST_F(TRS232Link, InQueueCountAndQuery) {
+    openLink();
+    pty.writeMaster("2003/05/01 THU\r\n");
+    for (int i = 0; i < 50 && rs.InQueueCount() < 16; ++i) usleep(1000);
+    EXPECT_EQ(rs.InQueueCount(), 16);
+    EXPECT_EQ(rs.Query("DATE\r\n"), "2003/05/01 THU");
+    EXPECT_EQ(pty.readMaster(), "DATE\r\n");
+    EXPECT_EQ(rs.InQueueCount(), 0);
+}
+
+} // namespace
+} // namespace tavrine

@@ -1,0 +1,40 @@
+#include "core/sync/AdjustDecision.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrine {
+namespace {
+
+TEST(AdjustDecision, LimitRules) {
+    struct Case {
+        long double difference;
+        int limit;
+        bool adjust;
+    } cases[] = {
+        {0, 0, true},         {100000, 0, true},  {60, 60, false},        {59.9999L, 60, true},
+        {60.0001L, 60, false}, {0, -5, false},    {1e9L, 1, false},       {0.5L, 1, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayAdjust(c.difference, c.limit), c.adjust) << double(c.difference) << " " << c.limit;
+}
+
+TEST(AdjustDecision, WholeMinutesApartAreExactlyThatFar) {
+    DateTime radio = encodeDateTime(2003, 5, 1, 12, 0, 0);
+    for (int minutes : {1, 60, 1439}) {
+        DateTime pc{radio.days + minutes / 1440.0};
+        EXPECT_EQ(differenceMinutes(pc, radio), minutes);
+        EXPECT_FALSE(mayAdjust(differenceMinutes(pc, radio), minutes));
+    }
+}
+
+TEST(AdjustDecision, CautionAboveHalfASecondOnly) {
+    EXPECT_FALSE(needsCaution(0.5));
+    EXPECT_FALSE(needsCaution(-0.5));
+    EXPECT_FALSE(needsCaution(0.50000004)); // float noise around 0.5 is still 0.5
+    EXPECT_TRUE(needsCaution(0.5001));
+    EXPECT_TRUE(needsCaution(0.50004));
+    EXPECT_TRUE(needsCaution(-30));
+}
+
+} // namespace
+} // namespace tavrine

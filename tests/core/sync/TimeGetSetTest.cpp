@@ -1,0 +1,283 @@
+// Whole synchronisation runs against the receiver simulator over a pseudo-terminal.
+#include "core/rtl/DateTimeText.h"
+#include "tests/support/SyncRig.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace tavrine {
+namespace {
+
+using test::SyncRig;
+using test::SyncRigOptions;
+
+MATCHER_P(Matches, pattern, "") { return std::regex_match(arg, std::regex(pattern)); }
+
+// The receiver answers at once with a fixed date and time; the clock is frozen so that `Now`
+// is exactly what the test says.
+SyncRigOptions fixedReceiver(const std::string& date, const std::string& time) {
+    SyncRigOptions o;
+    o.clockSpeed = 0;
+    o.receiver.timeAtSecondBoundary = false;
+    o.receiver.dateReply = date + " THU";
+    o.receiver.timeReply = time;
+    return o;
+}
+
+DateTime at(int h, int m, int s, int ns = 0) { return encodeDateTime(2003, 5, 1, h, m, s, ns); }
+
+std::vector<std::string> statusOnlyRun(const std::vector<std::string>& statusLines) {
+    SyncRigOptions o = fixedReceiver("2003/05/01", "12:00:00");
+    o.receiver.statusLines = statusLines;
+    o.receiver.rawStatusLines = true;
+    SyncRig rig(o);
+    rig.clock.setWallTime(at(12, 0, 0));
+    rig.sync.TimeGetSet();
+    return rig.logLines();
+}
+
+TEST(TimeGetSet, AdjustsTheClockOnTheReceiversSecondBoundary) {
+    SyncRig rig;
+    rig.host.limit = 60;
+    rig.clock.setWallOffsetSeconds(-30); // the PC is half a minute behind the receiver
+    rig.sync.TimeGetSet();
+
+    ASSERT_EQ(rig.clock.sets().size(), 1u);
+    auto set = rig.clock.sets().front();
+    // The receiver's clock is the machine's: at the set instant both must read the same time.
+    double machineAtSet = test::realLocalNow().days -
+                          static_cast<double>(test::realMonotonicNs() - set.atMonotonicNs) / 86400e9;
+    EXPECT_NEAR((toDateTime(set.value).days - machineAtSet) * 86400, 0.0, 0.05);
+
+    EXPECT_THAT(rig.logLines(), ::testing::ElementsAre(Matches(
+                                    R"(\[T\] \[AdjustTime\] \((29\.9\d*|30(\.\d+)?)s\) JJY adjusted \*\* Caution! \*\*)")));
+    ASSERT_EQ(rig.host.statuses.size(), 1u);
+    EXPECT_THAT(rig.host.statuses[0],
+                Matches(R"(AdjustTime \d{1,2}:\d\d:\d\d\((29\.9\d*|30(\.\d+)?)s\)<JJY adjusted>)"));
+    EXPECT_EQ(rig.commands(), (std::vector<std::string>{"STUS", "DATE", "STIM", "STIM", "DATE"}));
+    EXPECT_FALSE(rig.state.RS232.Opened());
+}
+
+TEST(TimeGetSet, CsvRowsWithAndWithoutTemperature) {
+    for (bool temperature : {false, true}) {
+        SyncRigOptions o;
+        o.receiver.timeAtSecondBoundary = false;
+        o.csv = true;
+        o.temperature = temperature;
+        SyncRig rig(o);
+        rig.clock.setWallOffsetSeconds(-2);
+        rig.sync.TimeGetSet();
+        std::string tail = temperature ? ",25\\.0,24\\.5" : ",-99,-99";
+        EXPECT_THAT(rig.logLines(), ::testing::ElementsAre(Matches("T,[12](\\.\\d+)?" + tail)));
+        EXPECT_EQ(rig.commands().back(), temperature ? "TEMP" : "DATE");
+    }
+}
+
+TEST(TimeGetSet, LimitDecidesBetweenAdjustingAndNot) {
+    struct Case {
+        const char* name;
+        int limit;
+        DateTime pc;
+        bool adjusted;
+    } cases[] = {
+        {"difference exactly at the limit", 1, at(12, 1, 0), false},
+        {"difference just below the limit", 1, at(12, 0, 59), true},
+        {"limit 0 corrects anything", 0, encodeDateTime(2009, 1, 1, 0, 0, 0), true},
+        {"negative limit corrects nothing", -5, at(12, 0, 0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
+        rig.host.limit = c.limit;
+        rig.clock.setWallTime(c.pc);
+        rig.sync.TimeGetSet();
+        if (c.adjusted) {
+            ASSERT_EQ(rig.clock.sets().size(), 1u);
+            EXPECT_EQ(toDateTime(rig.clock.sets()[0].value).days, at(12, 0, 1).days);
+        } else {
+            EXPECT_TRUE(rig.clock.sets().empty());
+            EXPECT_EQ(rig.logLines(), (std::vector<std::string>{
+                                          "[T] [Don't Adjust] RadioClock Time:2003/05/01 12:00:00"}));
+            EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"Don't Adjust [2003/05/01 12:00:00]"}));
+            EXPECT_EQ(rig.commands(), (std::vector<std::string>{"STUS", "DATE", "STIM"}));
+        }
+        EXPECT_FALSE(rig.state.RS232.Opened());
+    }
+}
+
+TEST(TimeGetSet, CautionMarkAndAdjustmentText) {
+    struct Case {
+        DateTime pc;
+        const char* logged;
+    } cases[] = {
+        {at(11, 59, 59, 500000000), "[T] [AdjustTime] (0.5s) JJY adjusted"},
+        {at(11, 59, 59, 499900000), "[T] [AdjustTime] (0.5001s) JJY adjusted ** Caution! **"},
+        {at(11, 59, 59, 499960000), "[T] [AdjustTime] (0.5s) JJY adjusted ** Caution! **"},
+        {at(12, 0, 0, 250000000), "[T] [AdjustTime] (-0.25s) JJY adjusted"},
+        {at(12, 0, 0), "[T] [AdjustTime] (0s) JJY adjusted"},
+    };
+    for (const auto& c : cases) {
+        SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
+        rig.clock.setWallTime(c.pc);
+        rig.sync.TimeGetSet();
+        EXPECT_EQ(rig.logLines(), (std::vector<std::string>{c.logged}));
+        ASSERT_EQ(rig.host.statuses.size(), 1u);
+        EXPECT_EQ(rig.host.statuses[0].find(" ** Caution! **"), std::string::npos);
+    }
+}
+
+TEST(TimeGetSet, StatusLinesUntilOneSaysAdjusted) {
+    EXPECT_EQ(statusOnlyRun({"ok\r\nnot adjusted yet"}),
+              (std::vector<std::string>{"[T] [AdjustTime] (0s) not adjusted y"}));
+    EXPECT_EQ(statusOnlyRun({"adjusted"}), (std::vector<std::string>{"[T] [AdjustTime] (0s) adjust"}));
+    EXPECT_EQ(statusOnlyRun({"JJY receiving"}),
+              (std::vector<std::string>{"[T] [Error] Communication Error"}));
+}
+
+TEST(TimeGetSet, ReceiverThatDoesNotAnswerIsACommunicationError) {
+    struct Case {
+        const char* name;
+        void (*misbehave)(sim::ReceiverBehaviour&);
+    } cases[] = {
+        {"silent", [](sim::ReceiverBehaviour& b) { b.silent = true; }},
+        {"endless line without LF",
+         [](sim::ReceiverBehaviour& b) {
+             b.statusLines = {"JJY receiving"};
+             b.endlessLineAfterStatus = true;
+         }},
+        {"endless lines without the word",
+         [](sim::ReceiverBehaviour& b) {
+             b.statusLines = {"JJY receiving"};
+             b.endlessStatusLines = true;
+         }},
+        {"hangs up after the status command", [](sim::ReceiverBehaviour& b) { b.hangUpAfterCommands = 2; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncRigOptions o;
+        c.misbehave(o.receiver);
+        SyncRig rig(o);
+        rig.sync.TimeGetSet();
+        EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [Error] Communication Error"}));
+        EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"[Error]電波時計と通信できません。"}));
+        EXPECT_FALSE(rig.state.RS232.Opened());
+        EXPECT_TRUE(rig.clock.sets().empty());
+    }
+}
+
+TEST(TimeGetSet, PortThatCannotBeOpened) {
+    SyncRig rig;
+    test::FixedPortMap missing("/dev/tavrine-no-such-device");
+    auto missingOpener = makeSystemSerialPortOpener(&missing);
+    AppState state(*missingOpener, rig.clock);
+    state.Log.LogFileName = rig.state.Log.LogFileName;
+    Synchroniser sync(state, rig.host, rig.regional);
+    rig.host.portName = "XYZ"; // invalid: the run uses COM1 but the status names what was typed
+    sync.TimeGetSet();
+    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [Error] COM1のオープンに失敗しました。"}));
+    EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"XYZのオープンに失敗しました。"}));
+}
+
+TEST(TimeGetSet, PortHeldByAnotherRunCannotBeOpened) {
+    SyncRig rig;
+    TRS232 holder(*rig.opener, rig.clock);
+    holder.Setup("COM3", 9600);
+    ASSERT_TRUE(holder.Open());
+    rig.sync.TimeGetSet();
+    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [Error] COM3のオープンに失敗しました。"}));
+    EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"COM3のオープンに失敗しました。"}));
+    EXPECT_TRUE(rig.receiver.commands().empty());
+}
+
+TEST(TimeGetSet, NestedRunDuringTheWaitIsRefusedAndTheFirstCompletes) {
+    SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
+    rig.clock.setWallTime(at(12, 0, 0));
+    rig.host.post([&] { rig.sync.TimeGetSet(); });
+    rig.sync.TimeGetSet();
+    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [Error] 既にCOM3がオープンされています",
+                                                        "[T] [Error] 時刻合わせに失敗しました。",
+                                                        "[T] [AdjustTime] (0s) JJY adjusted"}));
+    EXPECT_EQ(rig.clock.sets().size(), 1u);
+}
+
+TEST(TimeGetSet, ReplyThatDoesNotConvertRaisesWithThePortClosed) {
+    SyncRigOptions o;
+    o.clockSpeed = 0;
+    o.receiver.timeAtSecondBoundary = false;
+    o.receiver.garbage = true;
+    SyncRig rig(o);
+    EXPECT_THROW(rig.sync.TimeGetSet(), EConvertError);
+    EXPECT_FALSE(rig.state.RS232.Opened());
+    EXPECT_TRUE(rig.logLines().empty());
+    EXPECT_TRUE(rig.host.statuses.empty());
+    rig.receiver.setBehaviour(o.receiver); // the next run is not refused as busy
+    EXPECT_THROW(rig.sync.TimeGetSet(), EConvertError);
+}
+
+TEST(TimeGetSet, LastMinuteGuardWaitsAndRereadsTheTime) {
+    struct Case {
+        const char* time;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"23:59:50", {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"}},
+        {"23:59:49", {"STUS", "DATE", "STIM", "STIM", "DATE"}},
+        {"23:58:55", {"STUS", "DATE", "STIM", "STIM", "DATE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        SyncRig rig(fixedReceiver("2003/05/01", c.time));
+        rig.sync.TimeGetSet();
+        EXPECT_EQ(rig.commands(), c.commands);
+        EXPECT_EQ(rig.clock.sets().size(), 1u);
+    }
+}
+
+TEST(TimeGetSet, TickWrapGuardWaitsAndRereadsTheTime) {
+    // The frozen clock moves only in the waits: the two-second wait takes it 2001 ms on, so the
+    // set phase's reply tick is the start tick plus 2001.
+    constexpr std::uint32_t guard = 4294957295u;
+    for (std::uint32_t replyTick : {guard - 1, guard}) {
+        SyncRigOptions o = fixedReceiver("2003/05/01", "12:00:00");
+        o.startTick = replyTick - 2001;
+        SyncRig rig(o);
+        rig.sync.TimeGetSet();
+        std::vector<std::string> expected{"STUS", "DATE", "STIM", "STIM", "DATE"};
+        if (replyTick == guard) expected.insert(expected.begin() + 4, "STIM");
+        EXPECT_EQ(rig.commands(), expected) << replyTick;
+        EXPECT_EQ(rig.clock.sets().size(), 1u);
+    }
+}
+
+TEST(TimeGetSet, FailedClockSetIsReportedNotHidden) {
+    SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
+    rig.clock.failSetsWith("Operation not permitted");
+    rig.sync.TimeGetSet();
+    EXPECT_EQ(rig.logLines(),
+              (std::vector<std::string>{"[T] [Error] 時刻の設定に失敗しました。(Operation not permitted)"}));
+    EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"[Error]時刻を設定できません。"}));
+    EXPECT_FALSE(rig.state.RS232.Opened());
+}
+
+TEST(TimeGetSet, EmptyTimeReplyWithoutLimitSetsOneSecondPastMidnight) {
+    SyncRigOptions o = fixedReceiver("2003/05/01", "");
+    o.receiver.silentTime = true; // no byte within the time-out: an empty line
+    SyncRig rig(o);
+    rig.sync.TimeGetSet();
+    ASSERT_EQ(rig.clock.sets().size(), 1u);
+    EXPECT_EQ(toDateTime(rig.clock.sets()[0].value).days, at(0, 0, 1).days);
+}
+
+TEST(TimeGetSet, OneCharacterTemperatureReplyLogsAnEmptyText) {
+    SyncRigOptions o = fixedReceiver("2003/05/01", "12:00:00");
+    o.temperature = true;
+    o.receiver.temperatureText = ""; // the reply is just its two check characters
+    SyncRig rig(o);
+    rig.clock.setWallTime(at(12, 0, 0));
+    rig.sync.TimeGetSet();
+    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [AdjustTime] (0s) JJY adjusted", "[T] [Temperature] "}));
+}
+
+} // namespace
+} // namespace tavrine

@@ -1,0 +1,38 @@
+// Serial-port helpers for tests: a port map that leads every name to one device, and a raw
+// pseudo-terminal whose master side the test drives itself.
+#pragma once
+
+#include "core/system/SerialDevice.h"
+
+#include <string>
+
+namespace tavrine::test {
+
+class FixedPortMap final : public PortMap {
+public:
+    explicit FixedPortMap(std::string device) : device_(std::move(device)) {}
+    std::string devicePathFor(const std::string&) const override { return device_; }
+
+private:
+    std::string device_;
+};
+
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const std::string& slavePath() const { return slavePath_; }
+    void writeMaster(const std::string& bytes);
+    // Everything the program wrote so far (waits briefly for it).
+    std::string readMaster();
+
+private:
+    int master_ = -1;
+    int keptSlave_ = -1; // keeps the master from seeing a hang-up between opens
+    std::string slavePath_;
+};
+
+} // namespace tavrine::test

@@ -1,0 +1,98 @@
+// The simulated receiver's clock and its precise waits.
+#include "tools/receiver_sim/ReceiverClock.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace tavrine::sim {
+
+namespace {
+
+std::int64_t read(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * nanosecondsPerSecond + ts.tv_nsec;
+}
+
+// The spin covers the wake-up latency of the sleep before it; longer spins only burn the CPU.
+constexpr std::int64_t spinNs = 200'000;
+
+} // namespace
+
+std::int64_t monotonicNanoseconds() {
+    return read(CLOCK_MONOTONIC);
+}
+std::int64_t realtimeNanoseconds() {
+    return read(CLOCK_REALTIME);
+}
+
+ClockPair readClockPair() {
+    // The narrowest of a few brackets: a preemption between the reads would skew the pairing.
+    ClockPair best;
+    std::int64_t bestWidth = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::int64_t before = monotonicNanoseconds();
+        const std::int64_t real = realtimeNanoseconds();
+        const std::int64_t after = monotonicNanoseconds();
+        if (bestWidth < 0 || after - before < bestWidth) {
+            bestWidth = after - before;
+            best = {before + (after - before) / 2, real};
+        }
+    }
+    return best;
+}
+
+std::int64_t offsetNanoseconds(double offsetSeconds) {
+    return static_cast<std::int64_t>(std::llround(offsetSeconds * 1e9));
+}
+
+std::int64_t floorSeconds(std::int64_t nanoseconds) {
+    std::int64_t seconds = nanoseconds / nanosecondsPerSecond;
+    if (nanoseconds % nanosecondsPerSecond < 0) --seconds;
+    return seconds;
+}
+
+SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs) {
+    const std::int64_t receiverNs = pair.realtimeNs + offsetNs;
+    const std::int64_t second = floorSeconds(receiverNs) + 1;
+    return {second, pair.monotonicNs + (second * nanosecondsPerSecond - receiverNs)};
+}
+
+void sleepPreciselyUntil(std::int64_t targetNs) {
+    const std::int64_t wakeNs = targetNs - spinNs;
+    if (monotonicNanoseconds() < wakeNs) {
+        timespec wake{static_cast<time_t>(wakeNs / nanosecondsPerSecond),
+                      static_cast<long>(wakeNs % nanosecondsPerSecond)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+        }
+    }
+    while (monotonicNanoseconds() < targetNs) {
+    }
+}
+
+void tightenTimerSlack() {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+RealtimePriorityScope::RealtimePriorityScope() {
+    sched_param old{};
+    if (pthread_getschedparam(pthread_self(), &oldPolicy_, &old) != 0) return;
+    oldPriority_ = old.sched_priority;
+    sched_param realtime{};
+    realtime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    raised_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0;
+}
+
+RealtimePriorityScope::~RealtimePriorityScope() {
+    if (!raised_) return;
+    sched_param old{};
+    old.sched_priority = oldPriority_;
+    pthread_setschedparam(pthread_self(), oldPolicy_, &old);
+}
+
+} // namespace tavrine::sim

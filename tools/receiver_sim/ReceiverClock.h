@@ -1,0 +1,59 @@
+// The simulated receiver's clock: this machine's real-time clock plus an offset, and precise
+// waits for its second boundaries on the monotonic clock.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrine::sim {
+
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+std::int64_t monotonicNanoseconds();
+std::int64_t realtimeNanoseconds();
+
+// The two clocks read as close together as this machine allows, so that an instant of one can be
+// turned into an instant of the other.
+struct ClockPair {
+    std::int64_t monotonicNs = 0;
+    std::int64_t realtimeNs = 0;
+};
+ClockPair readClockPair();
+
+// Offset in seconds as whole nanoseconds.
+std::int64_t offsetNanoseconds(double offsetSeconds);
+
+// Rounds towards minus infinity, so that times before 1970 still fall in the right second.
+std::int64_t floorSeconds(std::int64_t nanoseconds);
+
+// The receiver's next second boundary after `pair`'s instant: the second that begins there
+// (seconds since the Unix epoch, receiver clock) and the monotonic instant at which it begins.
+struct SecondBoundary {
+    std::int64_t receiverSecond = 0;
+    std::int64_t monotonicNs = 0;
+};
+SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs);
+
+// Sleeps on the monotonic clock until shortly before `targetNs`, then spins to it, so that the
+// caller continues within a few microseconds of the target. Meant for the last ~2 ms of a wait.
+void sleepPreciselyUntil(std::int64_t targetNs);
+
+// Makes this thread's timed sleeps wake as requested instead of batched with others.
+void tightenTimerSlack();
+
+// While it lives, this thread runs at the lowest real-time priority where the system allows it
+// (root, CAP_SYS_NICE), so that a busy machine does not push a boundary's first byte late.
+// Elsewhere it changes nothing. Meant for the short stretch around one boundary.
+class RealtimePriorityScope {
+public:
+    RealtimePriorityScope();
+    ~RealtimePriorityScope();
+    RealtimePriorityScope(const RealtimePriorityScope&) = delete;
+    RealtimePriorityScope& operator=(const RealtimePriorityScope&) = delete;
+
+private:
+    bool raised_ = false;
+    int oldPolicy_ = 0;
+    int oldPriority_ = 0;
+};
+
+} // namespace tavrine::sim

@@ -1,0 +1,56 @@
+// The texts the simulated receiver sends.
+#include "tools/receiver_sim/ReceiverReplies.h"
+
+#include <array>
+#include <cstdio>
+
+namespace tavrine::sim {
+
+std::string withCheckCharacters(const std::string& text) {
+    unsigned sum = 0;
+    for (unsigned char c : text)
+        sum += c;
+    char check[3];
+    std::snprintf(check, sizeof check, "%02X", sum % 256u);
+    return text + check;
+}
+
+std::tm localTimeOf(std::int64_t secondsSinceEpoch) {
+    const auto t = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+std::string receiverDateText(const std::tm& local) {
+    static constexpr std::array<const char*, 7> weekdays = {"SUN", "MON", "TUE", "WED",
+                                                            "THU", "FRI", "SAT"};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %s", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, weekdays[static_cast<unsigned>(local.tm_wday) % 7]);
+    return text;
+}
+
+std::string receiverTimeText(const std::tm& local) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string garbageText(std::mt19937& random) {
+    static constexpr char pool[] = "#@!x?%&*~^=+qZ";
+    std::uniform_int_distribution<std::size_t> length(5, 8);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof pool - 2);
+    std::string text(length(random), ' ');
+    for (char& c : text)
+        c = pool[pick(random)];
+    return text;
+}
+
+std::string withNulInMiddle(const std::string& line) {
+    std::string result = line;
+    result.insert(result.size() / 2, 1, '\0');
+    return result;
+}
+
+} // namespace tavrine::sim

@@ -1,0 +1,30 @@
+// The texts the simulated receiver sends, built from its local time.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <random>
+#include <string>
+
+namespace tavrine::sim {
+
+// `text` followed by its two check characters: the byte sum modulo 256 in two upper-case hex
+// digits ("JJY adjusted" gives "JJY adjusted61"). The program only drops them.
+std::string withCheckCharacters(const std::string& text);
+
+// The machine's local time zone applied to a count of seconds since the Unix epoch.
+std::tm localTimeOf(std::int64_t secondsSinceEpoch);
+
+// Date reply: "yyyy/mm/dd" followed by a space and the weekday, for example "2003/05/01 THU".
+std::string receiverDateText(const std::tm& local);
+
+// Time reply: "hh:mm:ss" on a 24-hour clock, for example "09:05:07".
+std::string receiverTimeText(const std::tm& local);
+
+// A few printable bytes that hold no digit, so they never read as a date or a time.
+std::string garbageText(std::mt19937& random);
+
+// `line` with a NUL byte in its middle (a NUL alone for an empty line).
+std::string withNulInMiddle(const std::string& line);
+
+} // namespace tavrine::sim

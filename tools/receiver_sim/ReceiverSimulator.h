@@ -1,0 +1,85 @@
+// A stand-in for the radio-clock receiver on the master side of a pseudo-terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrine::sim {
+
+// How the simulated receiver answers. Everything may be changed while it runs (setBehaviour).
+// Commands are lines ending in CR LF; every reply is one line ending in CR LF. Empty lines and
+// unknown commands are recorded but not answered.
+struct ReceiverBehaviour {
+    // Offset of the receiver's clock from this machine's real-time clock, in seconds. Its date
+    // and time are that clock in this machine's local time zone.
+    double clockOffsetSeconds = 0.0;
+    // Answers to "STUS", in order, one line each (the last one repeats); each gets the two
+    // trailing check characters appended unless rawStatusLines is set. A setBehaviour with
+    // other status lines starts again from the first.
+    std::vector<std::string> statusLines = {"JJY adjusted"};
+    bool rawStatusLines = false;
+    // Temperature text of the "TEMP" reply (two trailing check characters are appended).
+    std::string temperatureText = "25.0,24.5";
+    // Answer "STIM" at the receiver's next second boundary with the second that begins then
+    // (the reply's first byte marks the boundary). Off: answer at once with the current second.
+    bool timeAtSecondBoundary = true;
+    // Exact reply lines (without CR LF) in place of the real date ("yyyy/mm/dd WWW") or time
+    // ("hh:mm:ss"); the time still leaves on the boundary. They win over `garbage`.
+    std::optional<std::string> dateReply;
+    std::optional<std::string> timeReply;
+    // Misbehaviour.
+    bool silent = false;                     // never answers (still records commands)
+    bool silentTime = false;                 // answers everything but "STIM"
+    std::chrono::milliseconds replyDelay{0}; // before each reply; "STIM" then waits for the
+                                             // boundary that follows the delay
+    std::chrono::milliseconds byteDelay{0};  // between the bytes of a reply
+    bool garbage = false;                    // DATE and STIM answered with bytes that hold
+                                             // no digit
+    bool nulBytes = false;                   // a NUL byte in the middle of every reply line
+    bool endlessLineAfterStatus = false;     // STUS answered by "x" at 9600 baud, never an
+                                             // LF, until the behaviour changes
+    bool endlessStatusLines = false;         // STUS answered by "JJY receiving" lines at 9600
+                                             // baud until the behaviour changes
+    // Closes both sides of the line once this many commands have arrived since this behaviour
+    // was set (0: at once; the last of them gets no answer). The holder of the device then sees
+    // a hang-up, and the device disappears. Negative: never.
+    int hangUpAfterCommands = -1;
+};
+
+// One "STIM" reply as sent.
+struct TimeReplyRecord {
+    std::int64_t firstByteMonotonicNs = 0; // CLOCK_MONOTONIC right after the write of the
+                                           // first byte returned
+    std::string text;                      // the line sent, without CR LF
+};
+
+class ReceiverSimulator {
+public:
+    // Opens the pseudo-terminal and starts answering. Throws std::system_error when the system
+    // has no pseudo-terminal to give.
+    explicit ReceiverSimulator(ReceiverBehaviour behaviour = {});
+    ~ReceiverSimulator(); // stops answering at once (even mid-reply) and closes the line
+    ReceiverSimulator(const ReceiverSimulator&) = delete;
+    ReceiverSimulator& operator=(const ReceiverSimulator&) = delete;
+
+    // Path of the pseudo-terminal's slave side: the device the program opens. The simulator
+    // holds the device open itself, so it stays raw and the program may close and reopen it.
+    std::string devicePath() const;
+    void setBehaviour(const ReceiverBehaviour& behaviour);
+    // Command lines received so far ("STUS", "DATE", "STIM", "TEMP", "" for an empty line).
+    std::vector<std::string> commands() const;
+    std::vector<TimeReplyRecord> timeReplies() const;
+    // The receiver's clock now: this machine's real-time clock (seconds since the Unix epoch)
+    // plus the offset. It sends this instant's local date and time.
+    double receiverTimeNow() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tavrine::sim

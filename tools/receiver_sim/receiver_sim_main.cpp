@@ -1,0 +1,134 @@
+// tavrine-receiver-sim: runs the simulated radio-clock receiver until SIGINT or SIGTERM.
+#include "tools/receiver_sim/ReceiverSimulator.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* usage =
+    R"(Usage: tavrine-receiver-sim [options]
+Simulates the radio-clock receiver on a pseudo-terminal. Prints the device path on one line,
+then answers STUS, DATE, STIM and TEMP until interrupted (SIGINT or SIGTERM).
+
+Options:
+  --offset SECONDS    receiver clock minus this machine's clock (default 0; may be negative
+                      or fractional)
+  --status TEXT       a status reply; repeat for replies in order, the last one repeats
+                      (default "JJY adjusted")
+  --not-adjusted      same as --status "JJY receiving"
+  --silent            record commands but never answer
+  --reply-delay MS    wait this many milliseconds before each reply
+  --link PATH         create a symbolic link PATH to the device (removed on exit)
+  --help              show this text
+)";
+
+struct Options {
+    tavrine::sim::ReceiverBehaviour behaviour;
+    std::optional<std::string> linkPath;
+};
+
+[[noreturn]] void failUsage(const std::string& message) {
+    std::cerr << "tavrine-receiver-sim: " << message << "\n" << usage;
+    std::exit(2);
+}
+
+double parseNumber(const std::string& option, const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0') failUsage(option + " needs a number");
+    return value;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> statusLines;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) failUsage(option + " needs a value");
+            return argv[++i];
+        };
+        if (option == "--help" || option == "-h") {
+            std::cout << usage;
+            std::exit(0);
+        } else if (option == "--offset") {
+            options.behaviour.clockOffsetSeconds = parseNumber(option, value());
+        } else if (option == "--status") {
+            statusLines.emplace_back(value());
+        } else if (option == "--not-adjusted") {
+            statusLines.emplace_back("JJY receiving");
+        } else if (option == "--silent") {
+            options.behaviour.silent = true;
+        } else if (option == "--reply-delay") {
+            const double ms = parseNumber(option, value());
+            if (ms < 0) failUsage("--reply-delay cannot be negative");
+            options.behaviour.replyDelay = std::chrono::milliseconds(static_cast<long long>(ms));
+        } else if (option == "--link") {
+            options.linkPath = value();
+        } else {
+            failUsage("unknown option " + option);
+        }
+    }
+    if (!statusLines.empty()) options.behaviour.statusLines = statusLines;
+    return options;
+}
+
+// Replaces an old link of ours from an earlier run, but never a real file.
+bool createLink(const std::string& target, const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::cerr << "tavrine-receiver-sim: " << path << " exists and is not a link\n";
+            return false;
+        }
+        unlink(path.c_str());
+    }
+    if (symlink(target.c_str(), path.c_str()) != 0) {
+        std::cerr << "tavrine-receiver-sim: cannot create " << path << ": " << std::strerror(errno)
+                  << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+
+    // Blocked before the simulator's thread starts, so that only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        tavrine::sim::ReceiverSimulator simulator(options.behaviour);
+        if (options.linkPath && !createLink(simulator.devicePath(), *options.linkPath)) return 1;
+        std::cout << simulator.devicePath() << std::endl;
+
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+
+        if (options.linkPath) unlink(options.linkPath->c_str());
+    } catch (const std::exception& e) {
+        std::cerr << "tavrine-receiver-sim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
