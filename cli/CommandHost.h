@@ -1,0 +1,35 @@
+// The run's host in the command: fixed settings, no window, and waits that simply sleep.
+#pragma once
+
+#include "core/sync/SyncHost.h"
+
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace tavrine {
+
+class CommandHost final : public SyncHost {
+public:
+    // `messages` receives what the window would show in a message box.
+    CommandHost(std::string portName, int noAdjustLimit, std::ostream& messages)
+        : portName_(std::move(portName)), noAdjustLimit_(noAdjustLimit), messages_(messages) {}
+
+    std::string portNameText() const override { return portName_; }
+    int noAdjustLimit() const override { return noAdjustLimit_; }
+    void setStatusText(const std::string& text) override { statusText_ = text; }
+    void showMessage(const std::string& text) override;
+    // There are no events to dispatch: sleeps the whole `maxWait`.
+    void processEvents(std::chrono::nanoseconds maxWait) override;
+
+    // The latest status text, as the window's status bar would show it now.
+    const std::string& statusText() const { return statusText_; }
+
+private:
+    std::string portName_;
+    int noAdjustLimit_;
+    std::ostream& messages_;
+    std::string statusText_;
+};
+
+} // namespace tavrine

@@ -1,0 +1,34 @@
+// The --json form of a run's result: one JSON object on one line, for monitoring.
+#pragma once
+
+#include "cli/CommandResult.h"
+
+#include <string>
+#include <string_view>
+
+namespace tavrine {
+
+// `text` as a JSON string, quotes included: quote, backslash and control characters escaped,
+// invalid UTF-8 replaced by U+FFFD.
+std::string jsonString(std::string_view text);
+
+// The object, without a line end. Members:
+//   outcome            "adjusted", "answered", "limit-reached", "no-answer", "open-failed",
+//                      "close-failed", "busy", "set-failed" or "conversion-error"
+//   exitStatus         the command's exit status
+//   query              true for a --query run
+//   port, device, noAdjustMinutes   the port as given, where it leads, and the limit
+//   radioTime, pcTime  local times "yyyy-mm-ddThh:mm:ss.mmm" of the check, or null
+//   differenceSeconds  radio time minus PC time (positive: the PC clock was behind), or null
+//   adjustmentSeconds  how far the clock was moved (positive: forward), or null
+//   status             the status text the window would show ("" when the run wrote none)
+//   clockStatus        the receiver's status line, or null
+//   temperature        the receiver's temperature text when recorded, or null
+//   error              the conversion error's message or the system's reason for refusing to
+//                      set the clock, or null
+std::string jsonReport(const CommandResult& result);
+
+// The name of the outcome in the JSON object.
+std::string outcomeName(const CommandResult& result);
+
+} // namespace tavrine

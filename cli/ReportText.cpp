@@ -1,0 +1,75 @@
+#include "cli/ReportText.h"
+
+#include "cli/Utf8Text.h"
+#include "core/rtl/CurrToStr.h"
+#include "core/rtl/DateTimeText.h"
+
+#include <cstdio>
+
+namespace tavrine {
+namespace {
+
+std::string line(const std::string& text) {
+    return printableText(text) + "\n";
+}
+
+std::string withMilliseconds(DateTime t, const RegionalSettings& regional) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, "%03d", decodeDateTime(t).nanosecond / 1000000);
+    return RadioTimeText(t, regional) + regional.decimalSeparator + fraction;
+}
+
+std::string queryLines(const CommandResult& result, const RegionalSettings& regional) {
+    const RunReport& r = result.report;
+    const double difference = result.differenceSeconds().value_or(0.0);
+    const long long tenThousandths = roundToCurrency(difference);
+    const char* which = tenThousandths > 0   ? "the PC clock is behind"
+                        : tenThousandths < 0 ? "the PC clock is ahead"
+                                             : "the clocks agree";
+    return line("Radio clock: " + RadioTimeText(r.radioTime.value_or(DateTime{}), regional)) +
+           line("PC clock:    " + withMilliseconds(r.pcTime.value_or(DateTime{}), regional)) +
+           line("Difference:  " + CurrToStr(difference, regional) + "s (" + which + ")");
+}
+
+} // namespace
+
+ReportText reportText(const CommandResult& result, const RegionalSettings& regional,
+                      const std::string& programName) {
+    ReportText text;
+    const RunReport& r = result.report;
+    const std::string prefix = programName + ": ";
+    if (result.conversionError) {
+        if (!r.statusText.empty()) text.err += line(r.statusText);
+        text.err += line(prefix + *result.conversionError);
+        return text;
+    }
+    switch (r.outcome) {
+    case RunOutcome::Adjusted:
+    case RunOutcome::LimitReached:
+        text.out = line(r.statusText);
+        break;
+    case RunOutcome::Answered:
+        text.out = queryLines(result, regional);
+        break;
+    case RunOutcome::SetFailed:
+        text.err = line(r.statusText) +
+                   line(prefix + "the system refused to set the clock (" + result.setFailureReason +
+                        "); setting it needs root or the capability cap_sys_time");
+        break;
+    case RunOutcome::Busy:
+        text.err = line(prefix + "the port " + result.port + " is already open");
+        break;
+    case RunOutcome::OpenFailed:
+        text.err = line(r.statusText) + line(prefix + "cannot open " + result.devicePath +
+                                             ": it is missing, held by another run, not open to "
+                                             "this user, or not a serial port");
+        break;
+    case RunOutcome::NoAnswer:
+    case RunOutcome::CloseFailed:
+        text.err = line(r.statusText);
+        break;
+    }
+    return text;
+}
+
+} // namespace tavrine

@@ -1,0 +1,113 @@
+#include "cli/SyncCommand.h"
+
+#include "cli/CommandHost.h"
+#include "cli/CommandLine.h"
+#include "cli/CommandResult.h"
+#include "cli/JsonReport.h"
+#include "cli/ReportText.h"
+#include "cli/RunSettings.h"
+#include "cli/SetFailureRecordingClock.h"
+#include "core/AppState.h"
+#include "core/UConst.h"
+#include "core/rtl/DateTimeText.h"
+#include "core/settings/IniPortMap.h"
+#include "core/sync/Synchroniser.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace tavrine {
+namespace {
+
+// The window program's name: its settings file and logs are named after it, not after the
+// command, so that both share them.
+constexpr const char* WindowProgramName = "tavrine";
+
+int badUsage(CommandContext& context, const std::string& message) {
+    context.err << context.programName << ": " << message << "\n"
+                << "Try '" << context.programName << " --help' for more information.\n";
+    return ExitBadUsage;
+}
+
+// The places the options name must exist: a mistyped path would otherwise run with the
+// defaults or lose the log without a word.
+std::string checkPlaces(const CommandOptions& options) {
+    std::error_code ec;
+    if (options.configFile && !std::filesystem::is_regular_file(*options.configFile, ec))
+        return "--config: '" + *options.configFile + "' is not a file";
+    if (options.logDirectory && !std::filesystem::is_directory(*options.logDirectory, ec))
+        return "--log-dir: '" + *options.logDirectory + "' is not a folder";
+    return {};
+}
+
+void printResult(const CommandResult& result, const CommandOptions& options,
+                 const RegionalSettings& regional, CommandContext& context) {
+    ReportText text = reportText(result, regional, context.programName);
+    if (options.json)
+        context.out << jsonReport(result) << "\n";
+    else
+        context.out << text.out;
+    context.err << text.err;
+    context.out.flush();
+    context.err.flush();
+}
+
+} // namespace
+
+int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& context) {
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    if (!parsed.error.empty()) return badUsage(context, parsed.error);
+    const CommandOptions& options = parsed.options;
+    if (options.help) {
+        context.out << usageText(context.programName) << context.extraHelp;
+        return ExitAdjusted;
+    }
+    if (options.version) {
+        context.out << context.programName << " " << VersionText << "\n";
+        return ExitAdjusted;
+    }
+    if (std::string problem = checkPlaces(options); !problem.empty())
+        return badUsage(context, problem);
+
+    const std::string folder = context.programFolder.empty() ? "." : context.programFolder;
+    const std::string configFile =
+        options.configFile.value_or(folder + "/" + WindowProgramName + ".ini");
+    const std::string logDirectory = options.logDirectory.value_or(folder);
+    const RunSettings settings = readRunSettings(TIniFile(configFile), options);
+
+    IniPortMap ports(configFile);
+    std::unique_ptr<SerialPortOpener> opener = makeSystemSerialPortOpener(&ports);
+    SetFailureRecordingClock clock(context.clock);
+    AppState state(*opener, clock);
+    state.Log.CsvLog = settings.csvLog;
+    state.Log.RecordTemperature = settings.temperature;
+    state.Log.LogFileName =
+        logFileNameFor(logDirectory + "/" + WindowProgramName, clock.now(), settings.csvLog);
+
+    const RegionalSettings regional = readPlatformRegionalSettings();
+    CommandHost host(settings.port, settings.noAdjustLimit, context.err);
+    Synchroniser sync(state, host, regional);
+    sync.setQueryOnly(options.query);
+
+    CommandResult result;
+    result.query = options.query;
+    result.port = settings.port;
+    result.noAdjustLimit = settings.noAdjustLimit;
+    try {
+        result.report = sync.TimeGetSet();
+        result.exitStatus = exitStatusFor(result.report.outcome);
+    } catch (const EConvertError& e) {
+        result.report.statusText = host.statusText();
+        result.conversionError = e.what();
+        result.exitStatus = ExitConversionError;
+    }
+    result.setFailureReason = clock.lastFailure();
+    const std::string& validatedPort = state.RS232.PortName();
+    result.devicePath = ports.devicePathFor(validatedPort);
+    if (result.devicePath.empty()) result.devicePath = defaultDevicePath(validatedPort);
+
+    printResult(result, options, regional, context);
+    return result.exitStatus;
+}
+
+} // namespace tavrine

@@ -1,0 +1,26 @@
+// tavrine-sync as a function: one synchronisation run from a command line, and its exit status.
+#pragma once
+
+#include "core/system/Clock.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tavrine {
+
+// What the executable hands to the command.
+struct CommandContext {
+    std::string programName;    // in messages and --help
+    std::string programFolder;  // where the window program keeps its settings file and logs
+    Clock& clock;               // the clock the run reads and sets
+    std::ostream& out;          // the result (UTF-8)
+    std::ostream& err;          // errors
+    std::string extraHelp = {}; // appended to --help
+};
+
+// Parses `arguments` (without the program name), runs TimeGetSet once with the settings file
+// and options, prints the result and returns the exit status (see ExitStatus.h).
+int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& context);
+
+} // namespace tavrine

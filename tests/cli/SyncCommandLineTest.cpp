@@ -1,0 +1,66 @@
+// The command line of tavrine-sync: what each option sets and how a bad one is refused.
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrine {
+namespace {
+
+TEST(SyncCommandLine, OptionsAndTheirValues) {
+    auto parsed = parseCommandLine({"--config", "/etc/tavrine.ini", "--log-dir=/var/log/tavrine",
+                                    "--port", "com3", "--no-adjust", "-5", "--temperature",
+                                    "--no-csv", "--query", "--json"});
+    ASSERT_EQ(parsed.error, "");
+    const CommandOptions& o = parsed.options;
+    EXPECT_EQ(o.configFile, "/etc/tavrine.ini");
+    EXPECT_EQ(o.logDirectory, "/var/log/tavrine");
+    EXPECT_EQ(o.port, "com3"); // passed on as typed, as the window passes its combo box text
+    EXPECT_EQ(o.noAdjustLimit, -5);
+    EXPECT_EQ(o.temperature, true);
+    EXPECT_EQ(o.csvLog, false);
+    EXPECT_TRUE(o.query);
+    EXPECT_TRUE(o.json);
+    EXPECT_FALSE(o.help);
+
+    auto none = parseCommandLine({});
+    EXPECT_EQ(none.error, "");
+    EXPECT_FALSE(none.options.port || none.options.noAdjustLimit || none.options.temperature ||
+                 none.options.csvLog || none.options.configFile || none.options.logDirectory);
+
+    auto last = parseCommandLine({"--no-adjust", "5", "--no-adjust=+7", "--csv", "--no-csv"});
+    EXPECT_EQ(last.options.noAdjustLimit, 7);
+    EXPECT_EQ(last.options.csvLog, false);
+}
+
+TEST(SyncCommandLine, BadInputIsRefusedWithItsReason) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--verbose"}, "unknown option '--verbose'"},
+        {{"-q"}, "unknown option '-q'"},
+        {{"now"}, "unexpected argument 'now'"},
+        {{"--port"}, "--port needs a value"},
+        {{"--config="}, "--config needs a value"},
+        {{"--query=yes"}, "--query takes no value"},
+        {{"--port", "COM0"},
+         "--port: 'COM0' is not a port from COM1 to COM9 (a run would use COM1 instead)"},
+        {{"--port=COM10"},
+         "--port: 'COM10' is not a port from COM1 to COM9 (a run would use COM1 instead)"},
+        {{"--port", "/dev/ttyUSB0"},
+         "--port: '/dev/ttyUSB0' is not a port from COM1 to COM9 (a run would use COM1 instead)"},
+        {{"--no-adjust", "ten"}, "--no-adjust: 'ten' is not a whole number of minutes"},
+        {{"--no-adjust", "1.5"}, "--no-adjust: '1.5' is not a whole number of minutes"},
+        {{"--no-adjust", "+-1"}, "--no-adjust: '+-1' is not a whole number of minutes"},
+        {{"--no-adjust", " 5"}, "--no-adjust: ' 5' is not a whole number of minutes"},
+        {{"--no-adjust", "99999999999"},
+         "--no-adjust: '99999999999' is not a whole number of minutes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(parseCommandLine(c.arguments).error, c.error);
+    }
+}
+
+} // namespace
+} // namespace tavrine
