@@ -25,4 +25,8 @@ public:
 // The real clocks of this machine. Only the shipped program may use it.
 Clock& systemClock();
 
+// Nanoseconds since the Unix epoch of a local time in this machine's time zone; -1 when the
+// time cannot be represented.
+std::int64_t localTimeToUnixNs(const LocalTime& t);
+
 } // namespace tavrine

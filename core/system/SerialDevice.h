@@ -42,6 +42,16 @@ public:
     virtual std::string devicePathFor(const std::string& portName) const = 0;
 };
 
+// Leads every COM name to one device: a receiver simulator's, or a test's.
+class FixedPortMap final : public PortMap {
+public:
+    explicit FixedPortMap(std::string device) : device_(std::move(device)) {}
+    std::string devicePathFor(const std::string&) const override { return device_; }
+
+private:
+    std::string device_;
+};
+
 // The default device of a COM name on this system (COMn is /dev/ttyS<n-1> on Linux).
 std::string defaultDevicePath(const std::string& portName);
 

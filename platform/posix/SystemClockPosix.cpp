@@ -31,23 +31,29 @@ public:
     }
 
     std::string setLocalTime(const LocalTime& t) override {
-        tm local{};
-        local.tm_year = t.year - 1900;
-        local.tm_mon = t.month - 1;
-        local.tm_mday = t.day;
-        local.tm_hour = t.hour;
-        local.tm_min = t.minute;
-        local.tm_sec = t.second;
-        local.tm_isdst = -1;
-        time_t seconds = mktime(&local);
-        if (seconds == static_cast<time_t>(-1)) return "the local time cannot be represented";
-        timespec ts{seconds, t.nanosecond};
+        std::int64_t ns = localTimeToUnixNs(t);
+        if (ns < 0) return "the local time cannot be represented";
+        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         if (clock_settime(CLOCK_REALTIME, &ts) != 0) return std::strerror(errno);
         return {};
     }
 };
 
 } // namespace
+
+std::int64_t localTimeToUnixNs(const LocalTime& t) {
+    tm local{};
+    local.tm_year = t.year - 1900;
+    local.tm_mon = t.month - 1;
+    local.tm_mday = t.day;
+    local.tm_hour = t.hour;
+    local.tm_min = t.minute;
+    local.tm_sec = t.second;
+    local.tm_isdst = -1;
+    time_t seconds = mktime(&local);
+    if (seconds == static_cast<time_t>(-1)) return -1;
+    return static_cast<std::int64_t>(seconds) * 1000000000 + t.nanosecond;
+}
 
 Clock& systemClock() {
     static PosixClock clock;

@@ -13,7 +13,7 @@ namespace {
 TEST(SyncCommandExclusive, APortHeldByAnotherRunIsAnOpenFailure) {
     test::CommandRig rig;
     rig.writeSettings();
-    test::FixedPortMap ports(rig.receiver.devicePath());
+    FixedPortMap ports(rig.receiver.devicePath());
     auto opener = makeSystemSerialPortOpener(&ports);
     test::TestClock clock;
     TRS232 holder(*opener, clock);

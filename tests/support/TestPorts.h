@@ -1,5 +1,4 @@
-// Serial-port helpers for tests: a port map that leads every name to one device, and a raw
-// pseudo-terminal whose master side the test drives itself.
+// A raw pseudo-terminal whose master side the test drives itself.
 #pragma once
 
 #include "core/system/SerialDevice.h"
@@ -7,15 +6,6 @@
 #include <string>
 
 namespace tavrine::test {
-
-class FixedPortMap final : public PortMap {
-public:
-    explicit FixedPortMap(std::string device) : device_(std::move(device)) {}
-    std::string devicePathFor(const std::string&) const override { return device_; }
-
-private:
-    std::string device_;
-};
 
 class PtyPair {
 public:

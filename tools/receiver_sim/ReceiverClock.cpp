@@ -19,8 +19,10 @@ std::int64_t read(clockid_t clock) {
     return static_cast<std::int64_t>(ts.tv_sec) * nanosecondsPerSecond + ts.tv_nsec;
 }
 
-// The spin covers the wake-up latency of the sleep before it; longer spins only burn the CPU.
-constexpr std::int64_t spinNs = 200'000;
+// The spin covers the wake-up latency of the sleep before it. On a busy machine whose kernel
+// does not preempt kernel code, even a real-time thread can wake a whole scheduler tick (4 ms at
+// 250 Hz) late; a shorter spin let such wake-ups push the boundary's first byte late.
+constexpr std::int64_t spinNs = 5'000'000;
 
 } // namespace
 

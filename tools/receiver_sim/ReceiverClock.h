@@ -34,7 +34,7 @@ struct SecondBoundary {
 SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs);
 
 // Sleeps on the monotonic clock until shortly before `targetNs`, then spins to it, so that the
-// caller continues within a few microseconds of the target. Meant for the last ~2 ms of a wait.
+// caller continues within a few microseconds of the target. Meant for the last ~6 ms of a wait.
 void sleepPreciselyUntil(std::int64_t targetNs);
 
 // Makes this thread's timed sleeps wake as requested instead of batched with others.

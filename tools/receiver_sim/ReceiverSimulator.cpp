@@ -24,8 +24,9 @@ namespace {
 // About 9600 baud when streaming: ten bytes every ten milliseconds.
 constexpr std::size_t streamChunkBytes = 10;
 constexpr std::int64_t streamChunkPeriodNs = 10'000'000;
-// A boundary wait stays wakeable until this close to the boundary, then sleeps precisely.
-constexpr std::int64_t preciseWindowNs = 2'000'000;
+// A boundary wait stays wakeable until this close to the boundary, then sleeps precisely (it
+// spins the last 5 ms of this window).
+constexpr std::int64_t preciseWindowNs = 6'000'000;
 
 constexpr std::int64_t toNanoseconds(std::chrono::milliseconds ms) {
     return static_cast<std::int64_t>(ms.count()) * 1'000'000;

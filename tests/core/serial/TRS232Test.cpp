@@ -11,7 +11,6 @@
 namespace tavrine {
 namespace {
 
-using test::FixedPortMap;
 using test::PtyPair;
 using test::TestClock;
 

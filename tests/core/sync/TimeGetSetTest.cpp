@@ -169,7 +169,7 @@ TEST(TimeGetSet, ReceiverThatDoesNotAnswerIsACommunicationError) {
 
 TEST(TimeGetSet, PortThatCannotBeOpened) {
     SyncRig rig;
-    test::FixedPortMap missing("/dev/tavrine-no-such-device");
+    FixedPortMap missing("/dev/tavrine-no-such-device");
     auto missingOpener = makeSystemSerialPortOpener(&missing);
     AppState state(*missingOpener, rig.clock);
     state.Log.LogFileName = rig.state.Log.LogFileName;

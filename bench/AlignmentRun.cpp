@@ -1,0 +1,125 @@
+#include "bench/AlignmentRun.h"
+
+#include "bench/BaselineClock.h"
+#include "bench/BenchHosts.h"
+#include "bench/RecordingClock.h"
+#include "core/AppState.h"
+#include "core/rtl/RegionalSettings.h"
+#include "core/sync/Synchroniser.h"
+#include "tools/receiver_sim/ReceiverClock.h"
+#include "tools/receiver_sim/ReceiverSimulator.h"
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <random>
+
+namespace tavrine::bench {
+namespace {
+
+constexpr std::int64_t NsPerSecond = 1'000'000'000;
+
+std::int64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * NsPerSecond + ts.tv_nsec;
+}
+
+// The time reply whose first byte came last before `beforeNs`: the one the set was aligned to.
+const sim::TimeReplyRecord* replyBefore(const std::vector<sim::TimeReplyRecord>& replies,
+                                        std::int64_t beforeNs) {
+    const sim::TimeReplyRecord* found = nullptr;
+    for (const auto& reply : replies)
+        if (reply.firstByteMonotonicNs < beforeNs) found = &reply;
+    return found;
+}
+
+// Measures the run's set against the receiver's clock (this machine's real-time clock, offset 0).
+void measureSet(const RecordingClock::Set& set, const std::vector<sim::TimeReplyRecord>& replies,
+                RunSample& sample) {
+    const sim::ClockPair pair = sim::readClockPair();
+    const std::int64_t monotonicToRealtime = pair.realtimeNs - pair.monotonicNs;
+    const std::int64_t trueNs = set.atMonotonicNs + monotonicToRealtime;
+    sample.clockSet = true;
+    sample.errorMs = static_cast<double>(localTimeToUnixNs(set.value) - trueNs) / 1e6;
+    sample.setAfterLastReadUs =
+        static_cast<double>(set.atMonotonicNs - set.lastReadMonotonicNs) / 1e3;
+    if (const auto* reply = replyBefore(replies, set.atMonotonicNs)) {
+        sample.setAfterReplyMs =
+            static_cast<double>(set.atMonotonicNs - reply->firstByteMonotonicNs - NsPerSecond) /
+            1e6;
+        std::int64_t lag = (reply->firstByteMonotonicNs + monotonicToRealtime) % NsPerSecond;
+        if (lag > NsPerSecond / 2) lag -= NsPerSecond;
+        sample.replyLagUs = static_cast<double>(lag) / 1e3;
+    }
+}
+
+} // namespace
+
+const char* modeName(BenchMode mode) {
+    return mode == BenchMode::Baseline ? "baseline" : "ours";
+}
+
+const char* modeDescription(BenchMode mode) {
+    return mode == BenchMode::Baseline
+               ? "tick in 15.625 ms steps, busy event pump, SetAlignment::Tick"
+               : "real clock, sleeping event pump, SetAlignment::Monotonic";
+}
+
+ModeResult runAlignmentMode(BenchMode mode, int runs, double pcOffsetSeconds) {
+    ModeResult result;
+    result.mode = mode;
+    try {
+        sim::ReceiverBehaviour behaviour;
+        behaviour.clockOffsetSeconds = 0.0;
+        behaviour.timeAtSecondBoundary = true;
+        sim::ReceiverSimulator receiver(behaviour);
+        FixedPortMap ports(receiver.devicePath());
+        const auto opener = makeSystemSerialPortOpener(&ports);
+
+        BaselineClock baselineClock;
+        const bool baseline = mode == BenchMode::Baseline;
+        RecordingClock clock(baseline ? static_cast<const Clock&>(baselineClock) : systemClock(),
+                             pcOffsetSeconds);
+        AppState state(*opener, clock); // no log file name: nothing is written
+        std::unique_ptr<BenchHost> host;
+        if (baseline)
+            host = std::make_unique<SpinningHost>();
+        else
+            host = std::make_unique<SleepingHost>();
+        const RegionalSettings regional = RegionalSettings::japanese();
+        Synchroniser sync(state, *host, regional,
+                          baseline ? SetAlignment::Tick : SetAlignment::Monotonic);
+
+        std::mt19937_64 random(std::random_device{}());
+        std::uniform_int_distribution<std::int64_t> phase(0, BaselineClock::StepNs - 1);
+        for (int i = 0; i < runs; ++i) {
+            baselineClock.setPhaseNs(phase(random));
+            clock.setOffsetSeconds(pcOffsetSeconds);
+            const std::size_t setsBefore = clock.sets().size();
+            host->lastStatus.clear();
+            RunSample sample;
+            const std::int64_t cpuStart = threadCpuNs();
+            const std::int64_t wallStart = sim::monotonicNanoseconds();
+            try {
+                sync.TimeGetSet();
+            } catch (const std::exception& e) {
+                host->lastStatus = std::string("exception: ") + e.what();
+            }
+            sample.cpuMs = static_cast<double>(threadCpuNs() - cpuStart) / 1e6;
+            sample.wallMs = static_cast<double>(sim::monotonicNanoseconds() - wallStart) / 1e6;
+            sample.lastStatus = host->lastStatus;
+            if (clock.sets().size() > setsBefore)
+                measureSet(clock.sets().back(), receiver.timeReplies(), sample);
+            result.runs.push_back(sample);
+            std::fprintf(stderr, "%s: run %d/%d %s\n", modeName(mode), i + 1, runs,
+                         sample.clockSet ? "set" : "no set");
+        }
+    } catch (const std::exception& e) {
+        result.failure = e.what();
+    }
+    return result;
+}
+
+} // namespace tavrine::bench

@@ -1,0 +1,43 @@
+// A clock for benchmarks: reads another clock, records every set and never sets the real one.
+#pragma once
+
+#include "core/system/Clock.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavrine::bench {
+
+// Tick and monotonic time come from `base`; the wall clock is base's wall clock plus an offset
+// that a set moves, as on a machine whose clock was really set. Used by one thread only.
+class RecordingClock final : public Clock {
+public:
+    struct Set {
+        LocalTime value;            // as the run asked for it (local time)
+        std::int64_t atMonotonicNs; // real CLOCK_MONOTONIC when the set was called
+        // Real CLOCK_MONOTONIC at the run's last tick or monotonic read before the set: the gap
+        // to atMonotonicNs is time the run lost between deciding and setting.
+        std::int64_t lastReadMonotonicNs;
+    };
+
+    explicit RecordingClock(const Clock& base, double offsetSeconds = 0.0);
+
+    std::uint32_t tickCount() const override;
+    std::int64_t monotonicNanoseconds() const override;
+    DateTime now() const override;
+    // Records the call and moves the offset; always succeeds.
+    std::string setLocalTime(const LocalTime& t) override;
+
+    // Puts the wall clock `seconds` away from base's (positive: ahead).
+    void setOffsetSeconds(double seconds) { offsetDays_ = seconds / 86400.0; }
+    const std::vector<Set>& sets() const { return sets_; }
+
+private:
+    const Clock& base_;
+    double offsetDays_;
+    std::vector<Set> sets_;
+    mutable std::int64_t lastReadNs_ = 0;
+};
+
+} // namespace tavrine::bench
