@@ -122,7 +122,9 @@ std::string usageText(const std::string& programName) {
     return "Usage: " + programName + R"( [OPTION]...
 Sets this computer's clock once from the JJY radio-clock receiver and exits.
 It reads the settings of the Tavrine window program installed beside it (tavrine.ini) and
-appends to its log (tavrineYYMMDD.log, or .csv), so both share one receiver and one history.
+appends to its log (tavrineYYMMDD.log, or .csv), so both share one receiver and one history:
+beside the programs when this user may write there (and they are not installed in a prefix),
+else in $XDG_CONFIG_HOME/tavrine and $XDG_STATE_HOME/tavrine.
 A run that finds the port held by another run (the window's or another command's) does not
 wait: it fails with exit status 3.
 
@@ -138,8 +140,8 @@ Options:
   --no-temperature       (settings: Temperature)
   --csv                write the CSV log instead of the text log
   --no-csv               (settings: CSVlog)
-  --config FILE        the settings file (default: tavrine.ini beside this program)
-  --log-dir DIR        the folder of the log files (default: the folder of this program)
+  --config FILE        the settings file (default: the window program's tavrine.ini)
+  --log-dir DIR        the folder of the log files (default: the window program's)
   -h, --help           show this text and exit
   --version            show the version and exit
 

@@ -12,6 +12,7 @@
 #include "core/rtl/DateTimeText.h"
 #include "core/settings/IniPortMap.h"
 #include "core/sync/Synchroniser.h"
+#include "core/system/ProgramFolders.h"
 
 #include <filesystem>
 #include <memory>
@@ -69,10 +70,12 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     if (std::string problem = checkPlaces(options); !problem.empty())
         return badUsage(context, problem);
 
+    // The window program installed beside this command keeps its files where this picks them.
     const std::string folder = context.programFolder.empty() ? "." : context.programFolder;
-    const std::string configFile =
-        options.configFile.value_or(folder + "/" + WindowProgramName + ".ini");
-    const std::string logDirectory = options.logDirectory.value_or(folder);
+    const ProgramFiles window = programFilesFor(folder + "/" + WindowProgramName);
+    const std::string configFile = options.configFile.value_or(window.settingsFile);
+    const std::string logBase =
+        options.logDirectory ? *options.logDirectory + "/" + WindowProgramName : window.logBase;
     const RunSettings settings = readRunSettings(TIniFile(configFile), options);
 
     IniPortMap ports(configFile);
@@ -82,7 +85,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     state.Log.CsvLog = settings.csvLog;
     state.Log.RecordTemperature = settings.temperature;
     state.Log.LogFileName =
-        logFileNameFor(logDirectory + "/" + WindowProgramName, clock.now(), settings.csvLog);
+        logFileNameFor(logBase, clock.now(), settings.csvLog);
 
     const RegionalSettings regional = readPlatformRegionalSettings();
     CommandHost host(settings.port, settings.noAdjustLimit, context.err);

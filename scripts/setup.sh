@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config locales
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
-  xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
+  libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
 )
 
 missing=()

@@ -109,8 +109,9 @@ void MainForm::BOnlineClick() {
     logEvent("ON Line");
     view_.setStatusText("オンライン");
     Timer1Timer();
-    // Switched offline while this first run waited: the timer stays off, as that switch left it.
-    if (!state_.IsOnline) return;
+    // Switched offline, or shut down, while this first run waited: the timer stays off, as
+    // that switch or the shut-down left it.
+    if (!state_.IsOnline || !state_.IniFile) return;
     SetTimer1();
     timer1_.setEnabled(true);
 }

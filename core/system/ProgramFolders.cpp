@@ -21,7 +21,8 @@ std::string absoluteEnv(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || value[0] != '/') return {};
     std::string text = value;
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     return text;
 }
 
@@ -36,8 +37,7 @@ std::string folderOf(const std::string& path) {
 
 ProgramFiles chooseProgramFiles(const std::string& executablePath, bool besideIsWritable,
                                 const UserFolders& user) {
-    if (besideIsWritable)
-        return {changeFileExt(executablePath, ".ini"), executablePath};
+    if (besideIsWritable) return {changeFileExt(executablePath, ".ini"), executablePath};
     std::string name = changeFileExt(fileNameOf(executablePath), "");
     if (name.empty()) name = FolderName;
     return {user.config + "/" + FolderName + "/" + name + ".ini",
@@ -46,16 +46,25 @@ ProgramFiles chooseProgramFiles(const std::string& executablePath, bool besideIs
 
 UserFolders userFoldersFromEnvironment() {
     std::string home = userHomeFolder();
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
     UserFolders folders{absoluteEnv("XDG_CONFIG_HOME"), absoluteEnv("XDG_STATE_HOME")};
     if (folders.config.empty()) folders.config = home + "/.config";
     if (folders.state.empty()) folders.state = home + "/.local/state";
     return folders;
 }
 
+bool isInstalledCopy(const std::string& executablePath) {
+    const std::string folder = folderOf(executablePath);
+    if (fileNameOf(folder) != "bin") return false;
+    std::error_code ignored;
+    return std::filesystem::exists(folderOf(folder) + "/share/applications/tavrine.desktop",
+                                   ignored);
+}
+
 ProgramFiles programFilesFor(const std::string& executablePath) {
-    const bool beside =
-        !executablePath.empty() && userMayCreateFilesIn(folderOf(executablePath));
+    const bool beside = !executablePath.empty() && !isInstalledCopy(executablePath) &&
+                        userMayCreateFilesIn(folderOf(executablePath));
     ProgramFiles files = chooseProgramFiles(executablePath, beside, userFoldersFromEnvironment());
     if (!beside) {
         // A folder that cannot be made shows up later, as the refused settings write.

@@ -9,7 +9,7 @@ namespace tavrine {
 // Where this program keeps its files.
 struct ProgramFiles {
     std::string settingsFile; // the INI file
-    std::string logBase;      // a path whose extension gives way to the start date and ".log"/".csv"
+    std::string logBase; // a path whose extension gives way to the start date and ".log"/".csv"
 };
 
 // The user's own folders, absolute, without a trailing slash.
@@ -31,8 +31,14 @@ std::string folderOf(const std::string& path);
 UserFolders userFoldersFromEnvironment();
 
 // The files for the user running `executablePath`; creates the two "tavrine" folders when the
-// user's folders are chosen. A portable copy or a build tree keeps its files beside itself.
+// user's folders are chosen. A portable copy or a build tree keeps its files beside itself when
+// the user may write there; an installed copy never does (see isInstalledCopy).
 ProgramFiles programFilesFor(const std::string& executablePath);
+
+// The executable was installed into a prefix (<prefix>/bin/<name> beside
+// <prefix>/share/applications/tavrine.desktop): its folder holds programs, not settings, even
+// where the user may write it (an install to ~/.local).
+bool isInstalledCopy(const std::string& executablePath);
 
 // --- the platform's part ---
 

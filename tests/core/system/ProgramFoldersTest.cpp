@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,10 @@ struct Machine {
 std::string filesAsUser(const std::string& exe,
                         const std::vector<std::pair<const char*, std::string>>& env) {
     auto child = test::runAsNobody([&] {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
-        for (const auto& [name, value] : env) ::setenv(name, value.c_str(), 1);
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+            ::unsetenv(name);
+        for (const auto& [name, value] : env)
+            ::setenv(name, value.c_str(), 1);
         ProgramFiles files = programFilesFor(exe);
         struct stat st {};
         bool made = ::stat(folderOf(files.settingsFile).c_str(), &st) == 0 &&
@@ -102,15 +105,31 @@ TEST(ProgramFolders, TheXdgVariablesWinOverTheHomeFolder) {
     const std::string home = m.folder("home", 0777);
     const std::string config = m.dir.file("home/cfg");
     const std::string state = m.dir.file("home/st/deeper");
-    EXPECT_EQ(filesAsUser(exe, {{"HOME", home},
-                                {"XDG_CONFIG_HOME", config + "/"},
-                                {"XDG_STATE_HOME", state}}),
-              config + "/tavrine/tavrine.ini|" + state + "/tavrine/tavrine");
+    EXPECT_EQ(
+        filesAsUser(exe,
+                    {{"HOME", home}, {"XDG_CONFIG_HOME", config + "/"}, {"XDG_STATE_HOME", state}}),
+        config + "/tavrine/tavrine.ini|" + state + "/tavrine/tavrine");
     // A relative value is no base folder at all.
-    EXPECT_EQ(filesAsUser(exe, {{"HOME", home},
-                                {"XDG_CONFIG_HOME", "cfg"},
-                                {"XDG_STATE_HOME", ""}}),
+    EXPECT_EQ(
+        filesAsUser(exe, {{"HOME", home}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_STATE_HOME", ""}}),
+        home + "/.config/tavrine/tavrine.ini|" + home + "/.local/state/tavrine/tavrine");
+}
+
+// `cmake --install --prefix ~/.local` gives the user a writable bin folder; an installed copy
+// still keeps its files in the user's folders, not among the programs.
+TEST(ProgramFolders, AnInstalledCopyUsesTheXdgFoldersEvenWhereItMayWrite) {
+    Machine m;
+    const std::string prefix = m.folder("prefix", 0777);
+    const std::string exe = m.folder("prefix/bin", 0777) + "/tavrine";
+    const std::string home = m.folder("home", 0777);
+    EXPECT_EQ(filesAsUser(exe, {{"HOME", home}}), exe + ".ini|" + exe); // not installed yet
+    std::filesystem::create_directories(prefix + "/share/applications");
+    test::writeFile(prefix + "/share/applications/tavrine.desktop", "[Desktop Entry]\n");
+    EXPECT_TRUE(isInstalledCopy(exe));
+    EXPECT_EQ(filesAsUser(exe, {{"HOME", home}}),
               home + "/.config/tavrine/tavrine.ini|" + home + "/.local/state/tavrine/tavrine");
+    // A portable copy in a folder of another name keeps its place whatever lies beside it.
+    EXPECT_FALSE(isInstalledCopy(m.folder("prefix/tools", 0777) + "/tavrine"));
 }
 
 // A folder that does not exist refuses everyone, root included.

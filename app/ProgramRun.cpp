@@ -1,0 +1,47 @@
+#include "app/ProgramRun.h"
+
+#include "app/ProgramPictures.h"
+#include "app/TForm1.h"
+#include "core/UConst.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace tavrine {
+
+void startMainWindow(TForm1& window) {
+    // Queued, so the loop ends only once it has control again.
+    QObject::connect(&window, &TForm1::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // A session ending asks first: shut-down runs at once, also for a window hidden in the tray
+    // (which the toolkit's own closing of windows would pass over).
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window, [&window] {
+        if (!window.shutDown()) window.close();
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [&window] {
+        if (!window.shutDown()) window.close();
+    });
+    window.FormCreate();
+    window.createAboutBox();
+    if (window.shutDown()) return;
+    if (window.showOnStart())
+        window.show();
+    else
+        QTimer::singleShot(TForm1::NotificationAreaGraceMs, &window, &TForm1::showIfUnreachable);
+}
+
+int runProgram(QApplication& app, ProgramWiring& wiring) {
+    app.setApplicationName(QString::fromUtf8(ProductName));
+    app.setWindowIcon(applicationIcon());
+    // The window's close ends the program even while the tray icon or a message box exists;
+    // the window says when (after a run that was waiting has finished).
+    app.setQuitOnLastWindowClosed(false);
+
+    const RegionalSettings regional = readPlatformRegionalSettings();
+    auto opener = makeSystemSerialPortOpener(&wiring.ports());
+    AppState state(*opener, wiring.clock());
+    TForm1 window(state, wiring.files(), regional);
+    startMainWindow(window);
+    return app.exec();
+}
+
+} // namespace tavrine

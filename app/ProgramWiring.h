@@ -1,0 +1,18 @@
+// What one build of the program is wired to: its clock, its files and where COM names lead.
+#pragma once
+
+#include "core/system/Clock.h"
+#include "core/system/ProgramFolders.h"
+#include "core/system/SerialDevice.h"
+
+namespace tavrine {
+
+class ProgramWiring {
+public:
+    virtual ~ProgramWiring() = default;
+    virtual Clock& clock() = 0;
+    virtual const PortMap& ports() const = 0;
+    virtual ProgramFiles files() const = 0;
+};
+
+} // namespace tavrine

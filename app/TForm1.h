@@ -1,0 +1,131 @@
+// The main window on Qt Widgets: shows the controls and forwards their events to MainForm.
+#pragma once
+
+#include "app/MessageBoxes.h"
+#include "app/QtOneShotTimer.h"
+#include "core/form/MainForm.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+
+namespace tavrine {
+
+class SpinEdit;
+class TAboutBox;
+class TrayIcon;
+
+class TForm1 : public QWidget, public MainFormView {
+    Q_OBJECT
+public:
+    TForm1(AppState& state, ProgramFiles files, const RegionalSettings& regional,
+           MessageBoxes& boxes = standardMessageBoxes(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls, by their designer names.
+    SpinEdit* TimeSP = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* COM_NO = nullptr;
+    SpinEdit* NoAdjust = nullptr;
+    QLabel* Label1 = nullptr;
+    QCheckBox* CBTemp = nullptr;
+    QCheckBox* CBcsv = nullptr;
+    QCheckBox* CBRun = nullptr;
+    QPushButton* BOnline = nullptr;
+    QPushButton* BTimeSet = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* ViewLOGFILE1 = nullptr;
+    QAction* Exit1 = nullptr;
+
+    // Start-up, as the window's creation runs it.
+    void FormCreate();
+    // The about box, created once start-up has finished; "About" shows nothing before.
+    void createAboutBox();
+    // Whether start-up left the window to be shown when the event loop starts.
+    bool showOnStart() const { return showOnStart_; }
+    // Shut-down has run (the window is hidden, not deleted).
+    bool shutDown() const { return shutDown_; }
+    QString statusText() const;
+
+    // The tray icon's click: the window shows, restored, in front and focused.
+    void FormShow();
+    // Minimising while the tray icon shows: only the icon remains.
+    void InTaskTlay();
+    // A hidden window with no icon to click could never be reached again: it shows. Start-up
+    // that leaves the window hidden gives a notification area this long to appear first.
+    void showIfUnreachable();
+    static constexpr int NotificationAreaGraceMs = 3000;
+
+    MainForm& form() { return form_; }
+    QtOneShotTimer& timer1Backend() { return timer1_; }
+
+    // MainFormView
+    void setCaption(const std::string& caption) override;
+    void selectFirstPort() override;
+    std::string portText() const override;
+    void setPortText(const std::string& text) override;
+    int intervalValue() const override;
+    std::string intervalText() const override;
+    void setIntervalValue(int value) override;
+    int noAdjustValue() const override;
+    std::string noAdjustText() const override;
+    void setNoAdjustValue(int value) override;
+    bool isChecked(CheckBoxId box) const override;
+    void setChecked(CheckBoxId box, bool checked) override;
+    void setOnlineButtonCaption(const std::string& caption) override;
+    void setStatusText(const std::string& text) override;
+    void showMessage(const std::string& text) override;
+    void showError(const std::string& text) override;
+    void processEvents(std::chrono::nanoseconds maxWait) override;
+    void showAboutBox() override;
+    void openInTextEditor(const std::string& path) override;
+    void requestClose() override;
+    void setShowOnStart(bool show) override { showOnStart_ = show; }
+    void addTrayIcon() override;
+    void removeTrayIcon() override;
+
+signals:
+    // Shut-down has run and no handler of the window is still running: the program may end.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildControls(const RegionalSettings& regional);
+    void buildPopupMenu();
+    void chainTabOrder();
+    void connectControls();
+    // Runs one of MainForm's handlers; once shut-down has run and the outermost handler has
+    // returned, the window reports that it is closed.
+    void dispatch(const std::function<void()>& handler);
+    void dispatch(void (MainForm::*handler)()) {
+        dispatch([this, handler] { (form_.*handler)(); });
+    }
+    QCheckBox* checkBox(CheckBoxId box) const;
+
+    MessageBoxes& boxes_;
+    QtOneShotTimer timer1_;
+    MainForm form_;
+    TrayIcon* tray_ = nullptr;
+    TAboutBox* aboutBox_ = nullptr;
+    bool showOnStart_ = true;
+    int handlerDepth_ = 0;
+    bool shutDown_ = false;
+    bool closedReported_ = false;
+};
+
+} // namespace tavrine

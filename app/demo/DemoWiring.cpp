@@ -1,0 +1,47 @@
+#include "app/demo/DemoWiring.h"
+
+#include "core/system/ProgramFolders.h"
+#include "core/system/SimulatedClock.h"
+#include "tools/receiver_sim/ReceiverSimulator.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tavrine {
+namespace {
+
+class DemoWiring final : public ProgramWiring {
+public:
+    explicit DemoWiring(const std::string& folder)
+        : clock_(systemClock(), DemoClockOffsetSeconds),
+          ports_(receiver_.devicePath()), files_{folder + "/tavrine-demo.ini",
+                                                 folder + "/tavrine-demo"} {}
+
+    Clock& clock() override { return clock_; }
+    const PortMap& ports() const override { return ports_; }
+    ProgramFiles files() const override { return files_; }
+
+private:
+    sim::ReceiverSimulator receiver_; // its clock is the machine's real one
+    SimulatedClock clock_;            // reads the real clock, sets only itself
+    FixedPortMap ports_; // every COM name leads to the simulated receiver
+    ProgramFiles files_;
+};
+
+} // namespace
+
+std::string demoFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/tavrine-demo";
+    return "/tmp/tavrine-demo-" + std::to_string(::getuid());
+}
+
+std::unique_ptr<ProgramWiring> makeDemoWiring(const std::string& folder) {
+    std::error_code ignored; // a folder that cannot be made shows as the refused settings write
+    std::filesystem::create_directories(folder, ignored);
+    return std::make_unique<DemoWiring>(folder);
+}
+
+} // namespace tavrine

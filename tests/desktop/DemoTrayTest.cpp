@@ -1,0 +1,159 @@
+// The window and its tray icon together, in the demo program (simulated receiver and simulated
+// PC clock: the machine's clock is never touched) run as a child on the test's X server.
+#include "tests/desktop/ChildProcess.h"
+#include "tests/desktop/XSession.h"
+#include "tests/support/TempDir.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace tavrine {
+namespace {
+
+using namespace std::chrono_literals;
+using test::desktop;
+using test::waitFor;
+
+const std::string Title = "Tavrine [0.02a]";
+
+class DemoWithTray : public ::testing::Test {
+protected:
+    // Starts the demo with its settings file holding `settings`, in a folder of its own.
+    void startDemo(const std::string& settings) {
+        ::chmod(runtime_.path().c_str(), 0700);
+        ::mkdir(runtime_.file("tavrine-demo").c_str(), 0700);
+        test::writeFile(runtime_.file("tavrine-demo/tavrine-demo.ini"), settings);
+        demo_ = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{TAVRINE_DEMO_PATH},
+            test::Environment{{"XDG_RUNTIME_DIR", runtime_.path()}},
+            runtime_.file("demo-output.txt"));
+        ASSERT_TRUE(demo_->started());
+    }
+    int pid() const { return demo_->pid(); }
+    XID icon() const { return desktop().trayIconOf(pid()); }
+    XID window() const { return desktop().topLevel(pid(), Title); }
+    bool windowShown() const { return window() != 0 && desktop().isViewable(window()); }
+    bool windowHidden() const { return window() == 0 || !desktop().isViewable(window()); }
+    bool windowFocused() const { return window() != 0 && desktop().focusWindow() == window(); }
+    // The window and the icon are both there (the run at start-up included).
+    void waitForWindowAndIcon() {
+        ASSERT_TRUE(waitFor([&] { return windowShown() && icon() != 0; }, 15s));
+    }
+    void minimise() {
+        ASSERT_TRUE(desktop().xdotool({"windowminimize", std::to_string(window())}));
+    }
+    std::string log() const {
+        std::string all;
+        for (const auto& e : std::filesystem::directory_iterator(runtime_.file("tavrine-demo")))
+            if (e.path().extension() == ".log") all += test::readFile(e.path().string());
+        return all;
+    }
+
+    test::TempDir runtime_;
+    std::unique_ptr<test::ChildProcess> demo_;
+};
+
+TEST_F(DemoWithTray, MinimisingHidesTheWindowAndAClickOnTheIconBringsItBackFocused) {
+    desktop().startTray();
+    startDemo("[Tavrine]\r\nRun=0\r\n");
+    waitForWindowAndIcon();
+
+    for (int clicks : {1, 2}) { // a left click, then a double click
+        minimise();
+        ASSERT_TRUE(waitFor([&] { return windowHidden(); }, 5s)) << clicks << " click(s)";
+        EXPECT_EQ(desktop().wmState(window()), 0) << "hidden, not left in the task bar";
+        ASSERT_TRUE(desktop().click(icon(), 1, clicks));
+        EXPECT_TRUE(waitFor([&] { return windowShown() && windowFocused(); }, 5s));
+        EXPECT_EQ(desktop().wmState(window()), 1) << "restored";
+    }
+}
+
+TEST_F(DemoWithTray, ARightClickOnTheIconDoesNothing) {
+    desktop().startTray();
+    startDemo("[Tavrine]\r\nRun=0\r\n");
+    waitForWindowAndIcon();
+    minimise();
+    ASSERT_TRUE(waitFor([&] { return windowHidden(); }, 5s));
+    ASSERT_TRUE(desktop().click(icon(), 3));
+    test::settle(1s);
+    EXPECT_TRUE(desktop().viewableTopLevels(pid()).empty()) << "no window and no menu";
+}
+
+// A click while the window shows only brings it to the front: it is not shown a second time.
+TEST_F(DemoWithTray, AClickWhileTheWindowShowsOnlyFocusesIt) {
+    desktop().startTray();
+    startDemo("[Tavrine]\r\nRun=0\r\n");
+    waitForWindowAndIcon();
+    desktop().watchMaps(window());
+    ASSERT_TRUE(desktop().xdotool({"windowfocus", "--sync", std::to_string(icon())}));
+    ASSERT_FALSE(windowFocused());
+    ASSERT_TRUE(desktop().click(icon(), 1));
+    EXPECT_TRUE(waitFor([&] { return windowFocused(); }, 5s));
+    EXPECT_EQ(desktop().mapsSinceWatch(window()), 0);
+}
+
+TEST_F(DemoWithTray, StartingOnlineShowsOnlyTheIconUntilItIsClicked) {
+    desktop().startTray();
+    startDemo("[Tavrine]\r\nRun=1\r\n");
+    ASSERT_TRUE(waitFor([&] { return icon() != 0; }, 15s));
+    ASSERT_TRUE(waitFor([&] { return log().find("ON Line") != std::string::npos; }, 15s));
+    test::settle(1s);
+    EXPECT_TRUE(windowHidden());
+    ASSERT_TRUE(desktop().click(icon(), 1));
+    EXPECT_TRUE(waitFor([&] { return windowShown() && windowFocused(); }, 5s));
+}
+
+TEST_F(DemoWithTray, ClosingTheWindowLeavesNoIconBehind) {
+    desktop().startTray();
+    startDemo("[Tavrine]\r\nRun=0\r\n");
+    waitForWindowAndIcon();
+    desktop().requestClose(window());
+    auto code = demo_->waitExit(15s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(waitFor([&] { return desktop().trayIcons().empty(); }, 3s));
+}
+
+// Without a notification area a hidden window could never be reached again, so it shows.
+TEST_F(DemoWithTray, WithoutANotificationAreaTheWindowStaysReachable) {
+    desktop().stopTray();
+    startDemo("[Tavrine]\r\nRun=1\r\n");
+    ASSERT_TRUE(waitFor([&] { return log().find("ON Line") != std::string::npos; }, 15s));
+    EXPECT_TRUE(waitFor([&] { return windowShown(); }, 10s)) << "start-up did not hide it";
+
+    minimise();
+    ASSERT_TRUE(waitFor([&] { return desktop().wmState(window()) == 3; }, 5s));
+    test::settle(1s);
+    EXPECT_EQ(desktop().wmState(window()), 3) << "minimised in the task bar, not withdrawn";
+
+    desktop().startTray();
+    EXPECT_TRUE(waitFor([&] { return icon() != 0; }, 6s)) << "the icon comes with the tray";
+    ASSERT_TRUE(desktop().click(icon(), 1));
+    EXPECT_TRUE(waitFor([&] { return windowShown() && windowFocused(); }, 5s));
+}
+
+// The notification area restarts while the window is in it: the window shows, and the icon
+// returns with the new notification area.
+TEST_F(DemoWithTray, ANotificationAreaThatRestartsNeverStrandsTheWindow) {
+    desktop().startTray();
+    startDemo("[Tavrine]\r\nRun=0\r\n");
+    waitForWindowAndIcon();
+    minimise();
+    ASSERT_TRUE(waitFor([&] { return windowHidden(); }, 5s));
+
+    desktop().stopTray();
+    EXPECT_TRUE(waitFor([&] { return windowShown(); }, 6s));
+    desktop().startTray();
+    ASSERT_TRUE(waitFor([&] { return icon() != 0; }, 6s));
+
+    minimise();
+    ASSERT_TRUE(waitFor([&] { return windowHidden(); }, 5s));
+    ASSERT_TRUE(desktop().click(icon(), 1));
+    EXPECT_TRUE(waitFor([&] { return windowShown() && windowFocused(); }, 5s));
+}
+
+} // namespace
+} // namespace tavrine
