@@ -8,21 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace tavrine::test {
-namespace {
-
-ProgramFiles filesIn(const TempDir& dir, bool missingFolder) {
-    const std::string folder = missingFolder ? dir.file("missing") : dir.path();
-    return {folder + "/tavrine.ini", dir.file("tavrine")};
-}
-
-} // namespace
 
 WindowRig::WindowRig(WindowRigOptions options)
     : opener(makeSystemSerialPortOpener(&ports)), state(*opener, clock),
-      files(filesIn(dir, options.settingsInMissingFolder)) {
+      files(programFilesIn(dir, options.settingsInMissingFolder)) {
     ports.device = options.portsLeadNowhere ? dir.file("no-such-device") : receiver.devicePath();
     if (options.settings) writeFile(files.settingsFile, *options.settings);
     window = std::make_unique<TForm1>(state, files, regional, boxes);
@@ -51,19 +41,6 @@ bool WindowRig::waitUntil(const std::function<bool()>& done, std::chrono::millis
     return done();
 }
 
-std::vector<std::string> WindowRig::logLines() const {
-    std::vector<std::string> out;
-    if (state.Log.LogFileName.empty() || !fileExists(state.Log.LogFileName)) return out;
-    const std::regex stamp(R"(^\[\d{4}/\d{2}/\d{2} \d{1,2}:\d{2}:\d{2}\])");
-    for (const auto& line : readAnsiLines(state.Log.LogFileName)) {
-        EXPECT_TRUE(std::regex_search(line, stamp)) << line;
-        out.push_back(std::regex_replace(line, stamp, "[T]"));
-    }
-    return out;
-}
-
-std::string logged(const std::string& event) {
-    return "[T] " + event;
-}
+std::vector<std::string> WindowRig::logLines() const { return stampedLogLines(state.Log.LogFileName); }
 
 } // namespace tavrine::test

@@ -4,8 +4,10 @@
 
 #include "app/MessageBoxes.h"
 #include "app/TForm1.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/TestPorts.h"
 #include "tools/receiver_sim/ReceiverSimulator.h"
 
 #include <QStringList>
@@ -25,12 +27,6 @@ struct RecordingBoxes final : MessageBoxes {
     QStringList errors;
     void message(QWidget*, const QString& text) override { messages.append(text); }
     void error(QWidget*, const QString& text) override { errors.append(text); }
-};
-
-// Every COM name leads to `device`, which a test may change between runs.
-struct AllPortsTo final : PortMap {
-    std::string device;
-    std::string devicePathFor(const std::string&) const override { return device; }
 };
 
 struct WindowRigOptions {
@@ -59,7 +55,7 @@ public:
 
     TempDir dir;
     sim::ReceiverSimulator receiver;
-    AllPortsTo ports;
+    SwitchablePortMap ports;
     std::unique_ptr<SerialPortOpener> opener;
     TestClock clock;
     AppState state;
@@ -69,6 +65,5 @@ public:
     std::unique_ptr<TForm1> window;
 };
 
-std::string logged(const std::string& event);
 
 } // namespace tavrine::test

@@ -1,5 +1,7 @@
 #include "tests/cli/CommandRig.h"
 
+#include "tests/support/LogLines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,15 +65,9 @@ std::vector<std::string> logLinesIn(const std::string& folder) {
         if (std::regex_match(entry.path().filename().string(), logName))
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})");
     std::vector<std::string> lines;
-    for (const auto& file : files) {
-        for (const auto& line : readAnsiLines(file.string())) {
-            EXPECT_TRUE(std::regex_search(line, stamp)) << line;
-            lines.push_back(
-                std::regex_replace(line, stamp, "T", std::regex_constants::format_first_only));
-        }
-    }
+    for (const auto& file : files)
+        for (const auto& line : stampedLogLines(file.string())) lines.push_back(line);
     return lines;
 }
 

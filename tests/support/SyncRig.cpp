@@ -1,8 +1,6 @@
 #include "tests/support/SyncRig.h"
 
-#include <gtest/gtest.h>
-
-#include <regex>
+#include "tests/support/LogLines.h"
 
 namespace tavrine::test {
 
@@ -21,16 +19,7 @@ SyncRig::SyncRig(SyncRigOptions opts)
         host.sleepScale = options.clockSpeed;
 }
 
-std::vector<std::string> SyncRig::logLines() const {
-    std::vector<std::string> out;
-    if (!fileExists(state.Log.LogFileName)) return out;
-    std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})");
-    for (const auto& line : readAnsiLines(state.Log.LogFileName)) {
-        EXPECT_TRUE(std::regex_search(line, stamp)) << line;
-        out.push_back(std::regex_replace(line, stamp, "T", std::regex_constants::format_first_only));
-    }
-    return out;
-}
+std::vector<std::string> SyncRig::logLines() const { return stampedLogLines(state.Log.LogFileName); }
 
 std::vector<std::string> SyncRig::commands() const {
     auto all = receiver.commands();

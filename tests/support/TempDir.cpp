@@ -36,6 +36,11 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+ProgramFiles programFilesIn(const TempDir& dir, bool settingsInMissingFolder) {
+    const std::string folder = settingsInMissingFolder ? dir.file("missing") : dir.path();
+    return {folder + "/tavrine.ini", dir.file("tavrine")};
+}
+
 std::vector<std::string> readAnsiLines(const std::string& path) {
     std::string text = fromAnsi(readFile(path));
     std::vector<std::string> lines;

@@ -1,4 +1,5 @@
-// A raw pseudo-terminal whose master side the test drives itself.
+// Serial-port helpers for tests: a port map whose device can change, and a raw
+// pseudo-terminal whose master side the test drives itself.
 #pragma once
 
 #include "core/system/SerialDevice.h"
@@ -6,6 +7,12 @@
 #include <string>
 
 namespace tavrine::test {
+
+// Every COM name leads to `device`, which a test may change between runs.
+struct SwitchablePortMap final : PortMap {
+    std::string device;
+    std::string devicePathFor(const std::string&) const override { return device; }
+};
 
 class PtyPair {
 public:

@@ -4,8 +4,10 @@
 
 #include "core/form/MainForm.h"
 #include "tests/core/form/FakeMainFormView.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/TestPorts.h"
 #include "tools/receiver_sim/ReceiverSimulator.h"
 
 #include <memory>
@@ -33,15 +35,9 @@ public:
     std::vector<std::string> logLines() const;
     std::string settingsText() const { return readFile(files.settingsFile); }
 
-    // Every COM name leads to `device`, which a test may change between runs.
-    struct AllPortsTo final : PortMap {
-        std::string device;
-        std::string devicePathFor(const std::string&) const override { return device; }
-    };
-
     TempDir dir;
     sim::ReceiverSimulator receiver;
-    AllPortsTo ports;
+    SwitchablePortMap ports;
     std::unique_ptr<SerialPortOpener> opener;
     TestClock clock;
     AppState state;
@@ -55,7 +51,5 @@ public:
 // A device path that does not exist.
 std::string noSuchDevice(const FormRig& rig);
 
-// "[T] " + event, as logLines shows a text log's line.
-std::string logged(const std::string& event);
 
 } // namespace tavrine::test

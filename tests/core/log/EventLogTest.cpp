@@ -1,16 +1,14 @@
 #include "core/log/EventLog.h"
 
+#include "tests/support/LogLines.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace tavrine {
 namespace {
 
-using test::readAnsiLines;
 using test::readFile;
 using test::TempDir;
 using test::TestClock;
@@ -25,16 +23,7 @@ protected:
         log.CsvLog = csv;
         log.LogFileName = dir.file(csv ? "tavrine251215.csv" : "tavrine251215.log");
     }
-    // The lines with their time stamps checked and replaced by "T".
-    std::vector<std::string> lines() {
-        std::vector<std::string> out;
-        std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})");
-        for (const auto& line : readAnsiLines(log.LogFileName)) {
-            EXPECT_TRUE(std::regex_search(line, stamp)) << line;
-            out.push_back(std::regex_replace(line, stamp, "T", std::regex_constants::format_first_only));
-        }
-        return out;
-    }
+    std::vector<std::string> lines() { return test::stampedLogLines(log.LogFileName); }
 };
 
 TEST_F(EventLogFile, TextLinesAreStampedAndEndInCrLfInCp932) {
