@@ -84,8 +84,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     AppState state(*opener, clock);
     state.Log.CsvLog = settings.csvLog;
     state.Log.RecordTemperature = settings.temperature;
-    state.Log.LogFileName =
-        logFileNameFor(logBase, clock.now(), settings.csvLog);
+    state.Log.LogFileName = logFileNameFor(logBase, clock.now(), settings.csvLog);
 
     const RegionalSettings regional = readPlatformRegionalSettings();
     CommandHost host(settings.port, settings.noAdjustLimit, context.err);

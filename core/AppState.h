@@ -11,12 +11,13 @@
 namespace tavrine {
 
 struct AppState {
-    AppState(SerialPortOpener& opener, Clock& clock) : clock(clock), RS232(opener, clock), Log(clock) {}
+    AppState(SerialPortOpener& opener, Clock& clock)
+        : clock(clock), RS232(opener, clock), Log(clock) {}
 
     Clock& clock;
     TRS232 RS232;
     std::unique_ptr<TIniFile> IniFile; // from start-up until the close request
-    EventLog Log; // LogFileName, CsvLog, RecordTemperature, LastAdjustText
+    EventLog Log;                      // LogFileName, CsvLog, RecordTemperature, LastAdjustText
     bool IsOnline = false;
 };
 

@@ -26,7 +26,7 @@ public:
 private:
     sim::ReceiverSimulator receiver_; // its clock is the machine's real one
     SimulatedClock clock_;            // reads the real clock, sets only itself
-    FixedPortMap ports_; // every COM name leads to the simulated receiver
+    FixedPortMap ports_;              // every COM name leads to the simulated receiver
     ProgramFiles files_;
 };
 

@@ -70,11 +70,22 @@ bool MainForm::loadSettings() {
             int interval = ini.ReadInteger(SettingsSection, KeyInterval, DefaultInterval);
             view_.setIntervalValue(std::clamp(interval, IntervalMin, IntervalMax));
         },
-        [&] { view_.setNoAdjustValue(ini.ReadInteger(SettingsSection, KeyNoAdjustTime, DefaultNoAdjustTime)); },
+        [&] {
+            view_.setNoAdjustValue(
+                ini.ReadInteger(SettingsSection, KeyNoAdjustTime, DefaultNoAdjustTime));
+        },
         [&] { view_.setPortText(ini.ReadString(SettingsSection, KeyCom, DefaultCom)); },
-        [&] { view_.setChecked(CheckBoxId::CBRun, ini.ReadBool(SettingsSection, KeyRun, DefaultRun)); },
-        [&] { view_.setChecked(CheckBoxId::CBTemp, ini.ReadBool(SettingsSection, KeyTemperature, DefaultTemperature)); },
-        [&] { view_.setChecked(CheckBoxId::CBcsv, ini.ReadBool(SettingsSection, KeyCsvLog, DefaultCsvLog)); },
+        [&] {
+            view_.setChecked(CheckBoxId::CBRun, ini.ReadBool(SettingsSection, KeyRun, DefaultRun));
+        },
+        [&] {
+            view_.setChecked(CheckBoxId::CBTemp,
+                             ini.ReadBool(SettingsSection, KeyTemperature, DefaultTemperature));
+        },
+        [&] {
+            view_.setChecked(CheckBoxId::CBcsv,
+                             ini.ReadBool(SettingsSection, KeyCsvLog, DefaultCsvLog));
+        },
     };
     for (const auto& step : steps) {
         const int failuresBefore = handlerFailures_;
@@ -116,7 +127,9 @@ void MainForm::BOnlineClick() {
     timer1_.setEnabled(true);
 }
 
-void MainForm::BTimeSetClick() { TimeGetSet(); }
+void MainForm::BTimeSetClick() {
+    TimeGetSet();
+}
 
 void MainForm::Timer1Timer() {
     if (DebugMode) logEvent("Timer1 ON");
@@ -136,7 +149,8 @@ void MainForm::SetTimer1() {
 void MainForm::TimeSPChange() {
     SetTimer1();
     handled([this] {
-        if (state_.IniFile) state_.IniFile->WriteInteger(SettingsSection, KeyInterval, view_.intervalValue());
+        if (state_.IniFile)
+            state_.IniFile->WriteInteger(SettingsSection, KeyInterval, view_.intervalValue());
         if (DebugMode) view_.setStatusText("Interval " + view_.intervalText());
     });
 }
@@ -147,7 +161,8 @@ void MainForm::TimeSPExit() {
 
 void MainForm::NoAdjustChange() {
     handled([this] {
-        if (state_.IniFile) state_.IniFile->WriteInteger(SettingsSection, KeyNoAdjustTime, view_.noAdjustValue());
+        if (state_.IniFile)
+            state_.IniFile->WriteInteger(SettingsSection, KeyNoAdjustTime, view_.noAdjustValue());
         if (DebugMode) view_.setStatusText("NoAdjustTime " + view_.noAdjustText());
     });
 }
@@ -164,14 +179,16 @@ void MainForm::COM_NOChange() {
 
 void MainForm::CBRunClick() {
     handled([this] {
-        if (state_.IniFile) state_.IniFile->WriteBool(SettingsSection, KeyRun, view_.isChecked(CheckBoxId::CBRun));
+        if (state_.IniFile)
+            state_.IniFile->WriteBool(SettingsSection, KeyRun, view_.isChecked(CheckBoxId::CBRun));
     });
 }
 
 void MainForm::CBTempClick() {
     handled([this] {
         bool checked = view_.isChecked(CheckBoxId::CBTemp);
-        if (state_.IniFile) state_.IniFile->WriteBool(SettingsSection, KeyTemperatureClick, checked);
+        if (state_.IniFile)
+            state_.IniFile->WriteBool(SettingsSection, KeyTemperatureClick, checked);
         state_.Log.RecordTemperature = checked;
     });
 }
@@ -179,7 +196,9 @@ void MainForm::CBTempClick() {
 void MainForm::CBcsvClick() {
     // The log's format is fixed for this run; the setting applies from the next start.
     handled([this] {
-        if (state_.IniFile) state_.IniFile->WriteBool(SettingsSection, KeyCsvLog, view_.isChecked(CheckBoxId::CBcsv));
+        if (state_.IniFile)
+            state_.IniFile->WriteBool(SettingsSection, KeyCsvLog,
+                                      view_.isChecked(CheckBoxId::CBcsv));
     });
 }
 
@@ -193,6 +212,8 @@ void MainForm::ViewLOGFILE1Click() {
     view_.openInTextEditor(state_.Log.LogFileName);
 }
 
-void MainForm::Exit1Click() { view_.requestClose(); }
+void MainForm::Exit1Click() {
+    view_.requestClose();
+}
 
 } // namespace tavrine

@@ -17,7 +17,7 @@ std::string EventLog::recordFor(std::string message) {
         message.erase(0, message.find('(') + 1); // nothing when there is no "("
         auto close = message.find(')');
         LastAdjustText = (close == std::string::npos || close < 1) ? std::string{}
-                                                                  : message.substr(0, close - 1);
+                                                                   : message.substr(0, close - 1);
         if (!RecordTemperature) row = stamp + "," + LastAdjustText + ",-99,-99";
     }
     if (message.find("[Temperature]") != std::string::npos) {

@@ -1,4 +1,5 @@
-// The date-time value of the run-time library: days since 1899-12-30, the fraction being the time of day.
+// The date-time value of the run-time library: days since 1899-12-30, the fraction being the time
+// of day.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +12,17 @@ struct DateTime {
 
 constexpr double OneSecond = 1.0 / 86400.0;
 
-// A broken-down local time, as the system clock is read and set (Windows SYSTEMTIME plus a finer part).
+// A broken-down local time, as the system clock is read and set (Windows SYSTEMTIME plus a finer
+// part).
 struct LocalTime {
     int year = 1899;
-    int month = 12;     // 1 to 12
-    int dayOfWeek = 6;  // 0 = Sunday
-    int day = 30;       // 1 to 31
+    int month = 12;    // 1 to 12
+    int dayOfWeek = 6; // 0 = Sunday
+    int day = 30;      // 1 to 31
     int hour = 0;
     int minute = 0;
     int second = 0;
-    std::int32_t nanosecond = 0;  // 0 to 999999999
+    std::int32_t nanosecond = 0; // 0 to 999999999
 };
 
 // Calendar arithmetic on the proleptic Gregorian calendar.

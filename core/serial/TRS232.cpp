@@ -14,14 +14,17 @@ void TRS232::Setup(const std::string& portName, int baudRate) {
 }
 
 void TRS232::SetPort(const std::string& portName) {
-    bool valid = portName.size() == 4 && std::toupper(static_cast<unsigned char>(portName[0])) == 'C' &&
+    bool valid = portName.size() == 4 &&
+                 std::toupper(static_cast<unsigned char>(portName[0])) == 'C' &&
                  std::toupper(static_cast<unsigned char>(portName[1])) == 'O' &&
                  std::toupper(static_cast<unsigned char>(portName[2])) == 'M' &&
                  portName[3] >= '1' && portName[3] <= '9';
     FPortName = valid ? std::string("COM") + portName[3] : "COM1";
 }
 
-void TRS232::SetBaudRate(int baudRate) { FBaudRate = (baudRate == 4800 || baudRate == 9600) ? baudRate : 9600; }
+void TRS232::SetBaudRate(int baudRate) {
+    FBaudRate = (baudRate == 4800 || baudRate == 9600) ? baudRate : 9600;
+}
 
 bool TRS232::Open() {
     if (FOpened) return false;

@@ -1,8 +1,8 @@
 #include "core/settings/TIniFile.h"
 
+#include "core/rtl/IntegerText.h"
 #include "core/settings/AtomicFileWrite.h"
 #include "core/settings/Cp932Bytes.h"
-#include "core/rtl/IntegerText.h"
 #include "core/settings/IniValueForms.h"
 #include "core/settings/ProfileText.h"
 #include "core/system/AnsiText.h"

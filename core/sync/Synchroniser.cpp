@@ -1,10 +1,10 @@
 #include "core/sync/Synchroniser.h"
 
 #include "core/UConst.h"
-#include "core/sync/AdjustDecision.h"
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/IntegerText.h"
+#include "core/sync/AdjustDecision.h"
 
 #include <cmath>
 #include <string>
@@ -25,7 +25,9 @@ std::string withoutLastTwo(const std::string& text) {
     return text.size() < 2 ? std::string{} : text.substr(0, text.size() - 2);
 }
 
-std::string firstTen(const std::string& text) { return text.substr(0, 10); }
+std::string firstTen(const std::string& text) {
+    return text.substr(0, 10);
+}
 
 std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) {
     return static_cast<std::int32_t>(now - start);
@@ -149,7 +151,8 @@ void Synchroniser::setPhase(const std::string& foundStatusLine, RunReport& repor
     std::string timeText = ask("STIM");
     DateTime pcAtReply = clock.now();
     // Near midnight the date asked below could already belong to the next day.
-    if (timeText.substr(0, 5) == "23:59" && StrToInt(timeText.size() > 6 ? timeText.substr(6, 2) : "") >= 50) {
+    if (timeText.substr(0, 5) == "23:59" &&
+        StrToInt(timeText.size() > 6 ? timeText.substr(6, 2) : "") >= 50) {
         WaitPumping(10000);
         timeText = ask("STIM");
         pcAtReply = clock.now();
@@ -180,7 +183,7 @@ void Synchroniser::setPhase(const std::string& foundStatusLine, RunReport& repor
     report.adjustmentSeconds = adjustment;
     std::string adjustmentText = "(" + CurrToStr(adjustment, regional_) + "s)";
     setStatus(report, "AdjustTime " + TimeToStr(clock.now(), regional_) + adjustmentText + "<" +
-                        foundStatusLine + ">");
+                          foundStatusLine + ">");
     std::string statusLine = foundStatusLine;
     if (needsCaution(adjustment)) statusLine += " ** Caution! **";
     log.WriteLog("[AdjustTime] " + adjustmentText + " " + statusLine);
@@ -208,7 +211,8 @@ std::string Synchroniser::setClockOnBoundary(std::uint32_t replyTick, std::int64
     }
     if (!pumped) host_.processEvents(std::chrono::nanoseconds(0));
     std::int64_t now = clock.monotonicNanoseconds();
-    while (now < target) now = clock.monotonicNanoseconds();
+    while (now < target)
+        now = clock.monotonicNanoseconds();
     const double lateDays = static_cast<double>(now - target) / NsPerSecond * OneSecond;
     return clock.setLocalTime(decodeDateTimePrecise(DateTime{newTime.days + lateDays}));
 }
@@ -220,7 +224,8 @@ void Synchroniser::WaitPumping(std::uint32_t milliseconds) {
     do {
         std::int32_t left = -elapsedSince(target, clock.tickCount());
         // "Past the target" means one tick beyond it, hence the extra millisecond.
-        host_.processEvents(left >= 0 ? std::chrono::milliseconds(left + 1) : std::chrono::milliseconds(0));
+        host_.processEvents(left >= 0 ? std::chrono::milliseconds(left + 1)
+                                      : std::chrono::milliseconds(0));
         overdue = elapsedSince(target, clock.tickCount());
     } while (overdue <= 0);
 }

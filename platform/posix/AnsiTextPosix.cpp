@@ -44,7 +44,9 @@ std::string convert(const char* to, const char* from, const std::string& in,
 
 } // namespace
 
-std::string toAnsi(const std::string& utf8) { return convert("CP932", "UTF-8", utf8, "?"); }
+std::string toAnsi(const std::string& utf8) {
+    return convert("CP932", "UTF-8", utf8, "?");
+}
 
 std::string fromAnsi(const std::string& ansi) {
     return convert("UTF-8", "CP932", ansi, "\xEF\xBF\xBD");

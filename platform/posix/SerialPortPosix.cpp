@@ -24,7 +24,9 @@ bool isPseudoTerminal(int fd) {
     return major >= 136 && major <= 143;
 }
 
-speed_t speedFor(int baudRate) { return baudRate == 4800 ? B4800 : B9600; }
+speed_t speedFor(int baudRate) {
+    return baudRate == 4800 ? B4800 : B9600;
+}
 
 class PosixSerialDevice final : public SerialDevice {
 public:

@@ -1,4 +1,5 @@
-// The real clocks: CLOCK_MONOTONIC for the tick, CLOCK_REALTIME in the local zone for the wall clock.
+// The real clocks: CLOCK_MONOTONIC for the tick, CLOCK_REALTIME in the local zone for the wall
+// clock.
 #include "core/system/Clock.h"
 
 #include <cerrno>
@@ -25,9 +26,8 @@ public:
         clock_gettime(CLOCK_REALTIME, &ts);
         tm local{};
         localtime_r(&ts.tv_sec, &local);
-        return encodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                              local.tm_hour, local.tm_min, local.tm_sec,
-                              static_cast<std::int32_t>(ts.tv_nsec));
+        return encodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                              local.tm_min, local.tm_sec, static_cast<std::int32_t>(ts.tv_nsec));
     }
 
     std::string setLocalTime(const LocalTime& t) override {

@@ -41,6 +41,8 @@ bool WindowRig::waitUntil(const std::function<bool()>& done, std::chrono::millis
     return done();
 }
 
-std::vector<std::string> WindowRig::logLines() const { return stampedLogLines(state.Log.LogFileName); }
+std::vector<std::string> WindowRig::logLines() const {
+    return stampedLogLines(state.Log.LogFileName);
+}
 
 } // namespace tavrine::test

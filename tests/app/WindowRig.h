@@ -65,5 +65,4 @@ public:
     std::unique_ptr<TForm1> window;
 };
 
-
 } // namespace tavrine::test

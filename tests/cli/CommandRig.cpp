@@ -67,7 +67,8 @@ std::vector<std::string> logLinesIn(const std::string& folder) {
     std::sort(files.begin(), files.end());
     std::vector<std::string> lines;
     for (const auto& file : files)
-        for (const auto& line : stampedLogLines(file.string())) lines.push_back(line);
+        for (const auto& line : stampedLogLines(file.string()))
+            lines.push_back(line);
     return lines;
 }
 

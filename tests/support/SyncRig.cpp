@@ -8,7 +8,8 @@ SyncRig::SyncRig(SyncRigOptions opts)
     : options(std::move(opts)), receiver(options.receiver), ports(receiver.devicePath()),
       opener(makeSystemSerialPortOpener(&ports)), clock(options.startTick, options.clockSpeed),
       state(*opener, clock),
-      sync(state, host, regional, options.clockSpeed == 0 ? SetAlignment::Tick : SetAlignment::Monotonic) {
+      sync(state, host, regional,
+           options.clockSpeed == 0 ? SetAlignment::Tick : SetAlignment::Monotonic) {
     state.Log.CsvLog = options.csv;
     state.Log.RecordTemperature = options.temperature;
     state.Log.LogFileName = dir.file(options.csv ? "tavrine261215.csv" : "tavrine261215.log");
@@ -19,7 +20,9 @@ SyncRig::SyncRig(SyncRigOptions opts)
         host.sleepScale = options.clockSpeed;
 }
 
-std::vector<std::string> SyncRig::logLines() const { return stampedLogLines(state.Log.LogFileName); }
+std::vector<std::string> SyncRig::logLines() const {
+    return stampedLogLines(state.Log.LogFileName);
+}
 
 std::vector<std::string> SyncRig::commands() const {
     auto all = receiver.commands();

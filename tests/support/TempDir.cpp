@@ -34,7 +34,9 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool fileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 ProgramFiles programFilesIn(const TempDir& dir, bool settingsInMissingFolder) {
     const std::string folder = settingsInMissingFolder ? dir.file("missing") : dir.path();

@@ -24,7 +24,8 @@ TestClock::TestClock(std::uint32_t startTick, double speed)
       startWall_(realLocalNow()) {}
 
 std::int64_t TestClock::scaledRealNs() const {
-    return static_cast<std::int64_t>(static_cast<double>(realMonotonicNs() - startRealNs_) * speed_);
+    return static_cast<std::int64_t>(static_cast<double>(realMonotonicNs() - startRealNs_) *
+                                     speed_);
 }
 
 std::int64_t TestClock::elapsedNs() const {
@@ -33,7 +34,9 @@ std::int64_t TestClock::elapsedNs() const {
     return scaled + advancedNs_;
 }
 
-double TestClock::wallElapsedDays() const { return static_cast<double>(scaledRealNs()) / 86400e9; }
+double TestClock::wallElapsedDays() const {
+    return static_cast<double>(scaledRealNs()) / 86400e9;
+}
 
 std::uint32_t TestClock::tickCount() const {
     return startTick_ + static_cast<std::uint32_t>(elapsedNs() / 1000000);

@@ -14,7 +14,8 @@ void TestHost::processEvents(std::chrono::nanoseconds maxWait) {
     }
     if (virtualClock) {
         virtualClock->advance(maxWait);
-        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(maxWait, std::chrono::milliseconds(100)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::nanoseconds>(maxWait, std::chrono::milliseconds(100)));
     } else if (maxWait.count() > 0)
         std::this_thread::sleep_for(std::chrono::nanoseconds(
             static_cast<std::int64_t>(static_cast<double>(maxWait.count()) / sleepScale)));

@@ -11,7 +11,9 @@ FormRig::FormRig(FormRigOptions options)
     if (options.settings) writeFile(files.settingsFile, *options.settings);
 }
 
-std::vector<std::string> FormRig::logLines() const { return stampedLogLines(state.Log.LogFileName); }
+std::vector<std::string> FormRig::logLines() const {
+    return stampedLogLines(state.Log.LogFileName);
+}
 
 std::string noSuchDevice(const FormRig& rig) {
     return rig.dir.file("no-such-device");

@@ -51,5 +51,4 @@ public:
 // A device path that does not exist.
 std::string noSuchDevice(const FormRig& rig);
 
-
 } // namespace tavrine::test

@@ -30,7 +30,8 @@ TEST_F(EventLogFile, TextLinesAreStampedAndEndInCrLfInCp932) {
     useFile(false);
     log.WriteLog("ON Line");
     log.WriteLog("[Error] COM1のオープンに失敗しました。");
-    EXPECT_EQ(lines(), (std::vector<std::string>{"[T] ON Line", "[T] [Error] COM1のオープンに失敗しました。"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"[T] ON Line",
+                                                 "[T] [Error] COM1のオープンに失敗しました。"}));
     std::string bytes = readFile(log.LogFileName);
     EXPECT_NE(bytes.find("\x83I\x81[\x83v\x83\x93"), std::string::npos); // "オープン" in CP932
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
@@ -41,7 +42,8 @@ TEST_F(EventLogFile, EventsAppendToAnExistingFile) {
     useFile(false);
     test::writeFile(log.LogFileName, "[2025/12/15 00:00:00] earlier\r\n");
     log.WriteLog("[Start Program] Tavrine Version0.02a");
-    EXPECT_EQ(lines(), (std::vector<std::string>{"[T] earlier", "[T] [Start Program] Tavrine Version0.02a"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"[T] earlier",
+                                                 "[T] [Start Program] Tavrine Version0.02a"}));
 }
 
 TEST_F(EventLogFile, CsvRows) {
@@ -51,16 +53,24 @@ TEST_F(EventLogFile, CsvRows) {
         std::vector<std::string> events;
         std::vector<std::string> rows;
     } cases[] = {
-        {"adjustment without temperature", false,
-         {"[AdjustTime] (-0.25s) JJY adjusted"}, {"T,-0.25,-99,-99"}},
-        {"adjustment with temperature", true,
-         {"[AdjustTime] (-0.25s) JJY adjusted", "[Temperature] 25.0,24.5"}, {"T,-0.25,25.0,24.5"}},
+        {"adjustment without temperature",
+         false,
+         {"[AdjustTime] (-0.25s) JJY adjusted"},
+         {"T,-0.25,-99,-99"}},
+        {"adjustment with temperature",
+         true,
+         {"[AdjustTime] (-0.25s) JJY adjusted", "[Temperature] 25.0,24.5"},
+         {"T,-0.25,25.0,24.5"}},
         {"temperature before any adjustment", true, {"[Temperature] 21.5"}, {"T,,21.5"}},
-        {"caution mark does not reach the row", false,
-         {"[AdjustTime] (0.5001s) JJY adjusted ** Caution! **"}, {"T,0.5001,-99,-99"}},
-        {"other events write nothing", false,
-         {"ON Line", "OFF Line", "Exit Program", "[Don't Adjust] RadioClock Time:2003/05/01 12:00:00",
-          "[Error] Communication Error", "[Start Program] Tavrine Version0.02a"},
+        {"caution mark does not reach the row",
+         false,
+         {"[AdjustTime] (0.5001s) JJY adjusted ** Caution! **"},
+         {"T,0.5001,-99,-99"}},
+        {"other events write nothing",
+         false,
+         {"ON Line", "OFF Line", "Exit Program",
+          "[Don't Adjust] RadioClock Time:2003/05/01 12:00:00", "[Error] Communication Error",
+          "[Start Program] Tavrine Version0.02a"},
          {}},
     };
     for (const auto& c : cases) {
@@ -70,7 +80,8 @@ TEST_F(EventLogFile, CsvRows) {
         csv.CsvLog = true;
         csv.RecordTemperature = c.temperature;
         csv.LogFileName = caseDir.file("t.csv");
-        for (const auto& e : c.events) csv.WriteLog(e);
+        for (const auto& e : c.events)
+            csv.WriteLog(e);
         log.LogFileName = csv.LogFileName;
         EXPECT_TRUE(test::fileExists(csv.LogFileName)); // created even when nothing is written
         EXPECT_EQ(lines(), c.rows);

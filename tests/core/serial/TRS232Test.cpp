@@ -157,7 +157,8 @@ TEST_F(TRS232Link, ReadLineIsBoundedOnEndlessBytes) {
     openLink();
     pty.writeMaster(std::string(3000, 'x'));
     EXPECT_EQ(rs.ReadLine().size(), TRS232::MaxLineLength);
-    while (rs.InQueueCount() > 0) rs.ReadLine();
+    while (rs.InQueueCount() > 0)
+        rs.ReadLine();
     pty.writeMaster(std::string(3000, '\r'));
     EXPECT_EQ(rs.ReadLine(), "\r"); // CRs alone cannot hold it either
 }
@@ -187,7 +188,8 @@ TEST_F(TRS232Link, SendWritesBytesAndRefusesOverlongTexts) {
 TEST_F(TRS232Link, InQueueCountAndQuery) {
     openLink();
     pty.writeMaster("2003/05/01 THU\r\n");
-    for (int i = 0; i < 50 && rs.InQueueCount() < 16; ++i) usleep(1000);
+    for (int i = 0; i < 50 && rs.InQueueCount() < 16; ++i)
+        usleep(1000);
     EXPECT_EQ(rs.InQueueCount(), 16);
     EXPECT_EQ(rs.Query("DATE\r\n"), "2003/05/01 THU");
     EXPECT_EQ(pty.readMaster(), "DATE\r\n");

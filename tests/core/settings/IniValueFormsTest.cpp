@@ -1,6 +1,6 @@
 // How integer and boolean values read back from the settings file, and how they are written.
-#include "core/rtl/IntegerText.h"
 #include "core/settings/IniValueForms.h"
+#include "core/rtl/IntegerText.h"
 #include "core/settings/TIniFile.h"
 #include "tests/support/TempDir.h"
 

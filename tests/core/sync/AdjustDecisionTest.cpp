@@ -11,11 +11,12 @@ TEST(AdjustDecision, LimitRules) {
         int limit;
         bool adjust;
     } cases[] = {
-        {0, 0, true},         {100000, 0, true},  {60, 60, false},        {59.9999L, 60, true},
-        {60.0001L, 60, false}, {0, -5, false},    {1e9L, 1, false},       {0.5L, 1, true},
+        {0, 0, true},          {100000, 0, true}, {60, 60, false},  {59.9999L, 60, true},
+        {60.0001L, 60, false}, {0, -5, false},    {1e9L, 1, false}, {0.5L, 1, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mayAdjust(c.difference, c.limit), c.adjust) << double(c.difference) << " " << c.limit;
+        EXPECT_EQ(mayAdjust(c.difference, c.limit), c.adjust)
+            << double(c.difference) << " " << c.limit;
 }
 
 TEST(AdjustDecision, WholeMinutesApartAreExactlyThatFar) {

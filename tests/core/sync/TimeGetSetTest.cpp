@@ -13,7 +13,9 @@ namespace {
 using test::SyncRig;
 using test::SyncRigOptions;
 
-MATCHER_P(Matches, pattern, "") { return std::regex_match(arg, std::regex(pattern)); }
+MATCHER_P(Matches, pattern, "") {
+    return std::regex_match(arg, std::regex(pattern));
+}
 
 // The receiver answers at once with a fixed date and time; the clock is frozen so that `Now`
 // is exactly what the test says.
@@ -26,7 +28,9 @@ SyncRigOptions fixedReceiver(const std::string& date, const std::string& time) {
     return o;
 }
 
-DateTime at(int h, int m, int s, int ns = 0) { return encodeDateTime(2003, 5, 1, h, m, s, ns); }
+DateTime at(int h, int m, int s, int ns = 0) {
+    return encodeDateTime(2003, 5, 1, h, m, s, ns);
+}
 
 std::vector<std::string> statusOnlyRun(const std::vector<std::string>& statusLines) {
     SyncRigOptions o = fixedReceiver("2003/05/01", "12:00:00");
@@ -47,12 +51,15 @@ TEST(TimeGetSet, AdjustsTheClockOnTheReceiversSecondBoundary) {
     ASSERT_EQ(rig.clock.sets().size(), 1u);
     auto set = rig.clock.sets().front();
     // The receiver's clock is the machine's: at the set instant both must read the same time.
-    double machineAtSet = test::realLocalNow().days -
-                          static_cast<double>(test::realMonotonicNs() - set.atMonotonicNs) / 86400e9;
+    double machineAtSet =
+        test::realLocalNow().days -
+        static_cast<double>(test::realMonotonicNs() - set.atMonotonicNs) / 86400e9;
     EXPECT_NEAR((toDateTime(set.value).days - machineAtSet) * 86400, 0.0, 0.05);
 
-    EXPECT_THAT(rig.logLines(), ::testing::ElementsAre(Matches(
-                                    R"(\[T\] \[AdjustTime\] \((29\.9\d*|30(\.\d+)?)s\) JJY adjusted \*\* Caution! \*\*)")));
+    EXPECT_THAT(
+        rig.logLines(),
+        ::testing::ElementsAre(Matches(
+            R"(\[T\] \[AdjustTime\] \((29\.9\d*|30(\.\d+)?)s\) JJY adjusted \*\* Caution! \*\*)")));
     ASSERT_EQ(rig.host.statuses.size(), 1u);
     EXPECT_THAT(rig.host.statuses[0],
                 Matches(R"(AdjustTime \d{1,2}:\d\d:\d\d\((29\.9\d*|30(\.\d+)?)s\)<JJY adjusted>)"));
@@ -98,9 +105,11 @@ TEST(TimeGetSet, LimitDecidesBetweenAdjustingAndNot) {
             EXPECT_EQ(toDateTime(rig.clock.sets()[0].value).days, at(12, 0, 1).days);
         } else {
             EXPECT_TRUE(rig.clock.sets().empty());
-            EXPECT_EQ(rig.logLines(), (std::vector<std::string>{
-                                          "[T] [Don't Adjust] RadioClock Time:2003/05/01 12:00:00"}));
-            EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"Don't Adjust [2003/05/01 12:00:00]"}));
+            EXPECT_EQ(rig.logLines(),
+                      (std::vector<std::string>{
+                          "[T] [Don't Adjust] RadioClock Time:2003/05/01 12:00:00"}));
+            EXPECT_EQ(rig.host.statuses,
+                      (std::vector<std::string>{"Don't Adjust [2003/05/01 12:00:00]"}));
             EXPECT_EQ(rig.commands(), (std::vector<std::string>{"STUS", "DATE", "STIM"}));
         }
         EXPECT_FALSE(rig.state.RS232.Opened());
@@ -131,7 +140,8 @@ TEST(TimeGetSet, CautionMarkAndAdjustmentText) {
 TEST(TimeGetSet, StatusLinesUntilOneSaysAdjusted) {
     EXPECT_EQ(statusOnlyRun({"ok\r\nnot adjusted yet"}),
               (std::vector<std::string>{"[T] [AdjustTime] (0s) not adjusted y"}));
-    EXPECT_EQ(statusOnlyRun({"adjusted"}), (std::vector<std::string>{"[T] [AdjustTime] (0s) adjust"}));
+    EXPECT_EQ(statusOnlyRun({"adjusted"}),
+              (std::vector<std::string>{"[T] [AdjustTime] (0s) adjust"}));
     EXPECT_EQ(statusOnlyRun({"JJY receiving"}),
               (std::vector<std::string>{"[T] [Error] Communication Error"}));
 }
@@ -152,7 +162,8 @@ TEST(TimeGetSet, ReceiverThatDoesNotAnswerIsACommunicationError) {
              b.statusLines = {"JJY receiving"};
              b.endlessStatusLines = true;
          }},
-        {"hangs up after the status command", [](sim::ReceiverBehaviour& b) { b.hangUpAfterCommands = 2; }},
+        {"hangs up after the status command",
+         [](sim::ReceiverBehaviour& b) { b.hangUpAfterCommands = 2; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +172,8 @@ TEST(TimeGetSet, ReceiverThatDoesNotAnswerIsACommunicationError) {
         SyncRig rig(o);
         rig.sync.TimeGetSet();
         EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [Error] Communication Error"}));
-        EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"[Error]電波時計と通信できません。"}));
+        EXPECT_EQ(rig.host.statuses,
+                  (std::vector<std::string>{"[Error]電波時計と通信できません。"}));
         EXPECT_FALSE(rig.state.RS232.Opened());
         EXPECT_TRUE(rig.clock.sets().empty());
     }
@@ -176,7 +188,8 @@ TEST(TimeGetSet, PortThatCannotBeOpened) {
     Synchroniser sync(state, rig.host, rig.regional);
     rig.host.portName = "XYZ"; // invalid: the run uses COM1 but the status names what was typed
     sync.TimeGetSet();
-    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [Error] COM1のオープンに失敗しました。"}));
+    EXPECT_EQ(rig.logLines(),
+              (std::vector<std::string>{"[T] [Error] COM1のオープンに失敗しました。"}));
     EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"XYZのオープンに失敗しました。"}));
 }
 
@@ -186,7 +199,8 @@ TEST(TimeGetSet, PortHeldByAnotherRunCannotBeOpened) {
     holder.Setup("COM3", 9600);
     ASSERT_TRUE(holder.Open());
     rig.sync.TimeGetSet();
-    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [Error] COM3のオープンに失敗しました。"}));
+    EXPECT_EQ(rig.logLines(),
+              (std::vector<std::string>{"[T] [Error] COM3のオープンに失敗しました。"}));
     EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"COM3のオープンに失敗しました。"}));
     EXPECT_TRUE(rig.receiver.commands().empty());
 }
@@ -196,9 +210,10 @@ TEST(TimeGetSet, NestedRunDuringTheWaitIsRefusedAndTheFirstCompletes) {
     rig.clock.setWallTime(at(12, 0, 0));
     rig.host.post([&] { rig.sync.TimeGetSet(); });
     rig.sync.TimeGetSet();
-    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [Error] 既にCOM3がオープンされています",
-                                                        "[T] [Error] 時刻合わせに失敗しました。",
-                                                        "[T] [AdjustTime] (0s) JJY adjusted"}));
+    EXPECT_EQ(rig.logLines(),
+              (std::vector<std::string>{"[T] [Error] 既にCOM3がオープンされています",
+                                        "[T] [Error] 時刻合わせに失敗しました。",
+                                        "[T] [AdjustTime] (0s) JJY adjusted"}));
     EXPECT_EQ(rig.clock.sets().size(), 1u);
 }
 
@@ -255,7 +270,8 @@ TEST(TimeGetSet, FailedClockSetIsReportedNotHidden) {
     rig.clock.failSetsWith("Operation not permitted");
     rig.sync.TimeGetSet();
     EXPECT_EQ(rig.logLines(),
-              (std::vector<std::string>{"[T] [Error] 時刻の設定に失敗しました。(Operation not permitted)"}));
+              (std::vector<std::string>{
+                  "[T] [Error] 時刻の設定に失敗しました。(Operation not permitted)"}));
     EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"[Error]時刻を設定できません。"}));
     EXPECT_FALSE(rig.state.RS232.Opened());
 }
@@ -276,7 +292,8 @@ TEST(TimeGetSet, OneCharacterTemperatureReplyLogsAnEmptyText) {
     SyncRig rig(o);
     rig.clock.setWallTime(at(12, 0, 0));
     rig.sync.TimeGetSet();
-    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [AdjustTime] (0s) JJY adjusted", "[T] [Temperature] "}));
+    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [AdjustTime] (0s) JJY adjusted",
+                                                        "[T] [Temperature] "}));
 }
 
 } // namespace
