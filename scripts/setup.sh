@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config locales
+  g++ cmake ninja-build pkg-config locales clang-format
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
