@@ -13,10 +13,10 @@
 namespace tavrine {
 namespace {
 
-// One piece of a strftime format: a conversion ("%-I" gives spec 'I', flag '-') or literal text.
+// One piece of a strftime format: a conversion ("%-I" gives letter 'I', flag '-') or literal text.
 struct FormatPiece {
     bool conversion = false;
-    char spec = 0;
+    char letter = 0;
     char flag = 0;
     std::string literal;
 };
@@ -38,9 +38,9 @@ bool splitFormat(std::string_view format, std::string_view amPmFormat, int depth
             flag = format[i];
             if (++i >= format.size()) return false;
         }
-        const char spec = format[i];
+        const char letter = format[i];
         std::string_view expansion;
-        switch (spec) {
+        switch (letter) {
         case 'D':
             expansion = "%m/%d/%y";
             break;
@@ -67,7 +67,7 @@ bool splitFormat(std::string_view format, std::string_view amPmFormat, int depth
             if (!splitFormat(expansion, amPmFormat, depth + 1, pieces)) return false;
             continue;
         }
-        pieces.push_back({true, spec, flag, {}});
+        pieces.push_back({true, letter, flag, {}});
     }
     return true;
 }
@@ -118,7 +118,7 @@ bool mapDate(const std::string& format, RegionalSettings& rs) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const FormatPiece& p = pieces[i];
         if (!p.conversion) continue;
-        switch (p.spec) {
+        switch (p.letter) {
         case 'Y':
         case 'y':
         case 'G':
@@ -171,7 +171,7 @@ bool mapTime(const LanginfoForms& forms, RegionalSettings& rs) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const FormatPiece& p = pieces[i];
         if (!p.conversion) continue;
-        switch (p.spec) {
+        switch (p.letter) {
         case 'H':
         case 'k':
         case 'I':
@@ -200,8 +200,8 @@ bool mapTime(const LanginfoForms& forms, RegionalSettings& rs) {
 
     const FormatPiece& h = pieces[*hour];
     rs.timeSeparator = *separator;
-    rs.twelveHourClock = h.spec == 'I' || h.spec == 'l';
-    rs.hourLeadingZero = (h.spec == 'H' || h.spec == 'I') && h.flag != '-' && h.flag != '_';
+    rs.twelveHourClock = h.letter == 'I' || h.letter == 'l';
+    rs.hourLeadingZero = (h.letter == 'H' || h.letter == 'I') && h.flag != '-' && h.flag != '_';
     rs.amPmBeforeTime = amPm && *amPm < *hour;
     if (forms.timeTextsUtf8 || (isAscii(forms.amText) && isAscii(forms.pmText))) {
         rs.amText = forms.amText;
