@@ -2,6 +2,7 @@
 
 #include "app/ProgramPictures.h"
 #include "app/TForm1.h"
+#include "app/TerminationRequests.h"
 #include "core/UConst.h"
 
 #include <QApplication>
@@ -40,6 +41,12 @@ int runProgram(QApplication& app, ProgramWiring& wiring) {
     auto opener = makeSystemSerialPortOpener(&wiring.ports());
     AppState state(*opener, wiring.clock());
     TForm1 window(state, wiring.files(), regional);
+    // A logout or `kill` shuts down as the close box does: "Exit Program" is logged, the
+    // icon removed and the settings flushed, after a waiting run has finished.
+    TerminationRequests termination;
+    QObject::connect(&termination, &TerminationRequests::requested, &window, [&window] {
+        if (!window.shutDown()) window.close();
+    });
     startMainWindow(window);
     return app.exec();
 }

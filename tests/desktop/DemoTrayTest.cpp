@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,18 @@ TEST_F(DemoWithTray, ClosingTheWindowLeavesNoIconBehind) {
     auto code = demo_->waitExit(15s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(waitFor([&] { return desktop().trayIcons().empty(); }, 3s));
+}
+
+TEST_F(DemoWithTray, TerminationShutsDownAsTheCloseBoxDoes) {
+    desktop().startTray();
+    startDemo("[Tavrine]\r\nRun=0\r\n");
+    waitForWindowAndIcon();
+    ASSERT_EQ(::kill(pid(), SIGTERM), 0);
+    auto code = demo_->waitExit(15s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_NE(log().find("] Exit Program\r\n"), std::string::npos) << log();
     EXPECT_TRUE(waitFor([&] { return desktop().trayIcons().empty(); }, 3s));
 }
 
