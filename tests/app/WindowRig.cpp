@@ -10,13 +10,8 @@
 
 namespace tavrine::test {
 
-WindowRig::WindowRig(WindowRigOptions options)
-    : opener(makeSystemSerialPortOpener(&ports)), state(*opener, clock),
-      files(programFilesIn(dir, options.settingsInMissingFolder)) {
-    ports.device = options.portsLeadNowhere ? dir.file("no-such-device") : receiver.devicePath();
-    if (options.settings) writeFile(files.settingsFile, *options.settings);
-    window = std::make_unique<TForm1>(state, files, regional, boxes);
-}
+WindowRig::WindowRig(const WindowRigOptions& options)
+    : ProgramRig(options), window(std::make_unique<TForm1>(state, files, regional, boxes)) {}
 
 WindowRig::~WindowRig() {
     // A quit that start-up or a test left queued must not end a later test's event loop.
@@ -39,10 +34,6 @@ bool WindowRig::waitUntil(const std::function<bool()>& done, std::chrono::millis
     while (!done() && elapsed.elapsed() < timeout.count())
         QTest::qWait(10);
     return done();
-}
-
-std::vector<std::string> WindowRig::logLines() const {
-    return stampedLogLines(state.Log.LogFileName);
 }
 
 } // namespace tavrine::test

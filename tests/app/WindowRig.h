@@ -4,11 +4,7 @@
 
 #include "app/MessageBoxes.h"
 #include "app/TForm1.h"
-#include "tests/support/LogLines.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestClock.h"
-#include "tests/support/TestPorts.h"
-#include "tools/receiver_sim/ReceiverSimulator.h"
+#include "tests/support/ProgramRig.h"
 
 #include <QStringList>
 
@@ -29,15 +25,11 @@ struct RecordingBoxes final : MessageBoxes {
     void error(QWidget*, const QString& text) override { errors.append(text); }
 };
 
-struct WindowRigOptions {
-    std::optional<std::string> settings = std::nullopt; // the settings file's text; none: no file
-    bool portsLeadNowhere = false;                      // runs fail at once at the open
-    bool settingsInMissingFolder = false;               // every settings write is refused
-};
+using WindowRigOptions = ProgramRigOptions;
 
-class WindowRig {
+class WindowRig : public ProgramRig {
 public:
-    explicit WindowRig(WindowRigOptions options = {});
+    explicit WindowRig(const WindowRigOptions& options = {});
     ~WindowRig();
 
     // Start-up as the program does it: the window is shown unless start-up kept it hidden.
@@ -48,20 +40,7 @@ public:
     bool waitUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
-    // Log lines with their time stamps checked and replaced by "T".
-    std::vector<std::string> logLines() const;
-    std::string settingsText() const { return readFile(files.settingsFile); }
-    void leadPortsToReceiver() { ports.device = receiver.devicePath(); }
-
-    TempDir dir;
-    sim::ReceiverSimulator receiver;
-    SwitchablePortMap ports;
-    std::unique_ptr<SerialPortOpener> opener;
-    TestClock clock;
-    AppState state;
     RecordingBoxes boxes;
-    RegionalSettings regional = RegionalSettings::japanese();
-    ProgramFiles files;
     std::unique_ptr<TForm1> window;
 };
 
