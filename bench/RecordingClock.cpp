@@ -14,29 +14,28 @@ std::int64_t realMonotonicNs() {
 } // namespace
 
 RecordingClock::RecordingClock(const Clock& base, double offsetSeconds)
-    : base_(base), offsetDays_(offsetSeconds / 86400.0) {}
+    : simulated_(base, offsetSeconds) {}
 
 std::uint32_t RecordingClock::tickCount() const {
-    const std::uint32_t tick = base_.tickCount();
+    const std::uint32_t tick = simulated_.tickCount();
     lastReadNs_ = realMonotonicNs();
     return tick;
 }
 
 std::int64_t RecordingClock::monotonicNanoseconds() const {
-    const std::int64_t ns = base_.monotonicNanoseconds();
+    const std::int64_t ns = simulated_.monotonicNanoseconds();
     lastReadNs_ = realMonotonicNs();
     return ns;
 }
 
 DateTime RecordingClock::now() const {
-    return DateTime{base_.now().days + offsetDays_};
+    return simulated_.now();
 }
 
 std::string RecordingClock::setLocalTime(const LocalTime& t) {
     // Taken first: the instant a real set would begin.
     sets_.push_back({t, realMonotonicNs(), lastReadNs_});
-    offsetDays_ = toDateTime(t).days - base_.now().days;
-    return {};
+    return simulated_.setLocalTime(t);
 }
 
 } // namespace tavrine::bench

@@ -1,7 +1,7 @@
 // A clock for benchmarks: reads another clock, records every set and never sets the real one.
 #pragma once
 
-#include "core/system/Clock.h"
+#include "core/system/SimulatedClock.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,8 @@
 
 namespace tavrine::bench {
 
-// Tick and monotonic time come from `base`; the wall clock is base's wall clock plus an offset
-// that a set moves, as on a machine whose clock was really set. Used by one thread only.
+// A simulated clock over `base` (a set moves only its offset, as on a machine whose clock was
+// really set) that records each set and when the run last read the clock. One thread only.
 class RecordingClock final : public Clock {
 public:
     struct Set {
@@ -30,12 +30,11 @@ public:
     std::string setLocalTime(const LocalTime& t) override;
 
     // Puts the wall clock `seconds` away from base's (positive: ahead).
-    void setOffsetSeconds(double seconds) { offsetDays_ = seconds / 86400.0; }
+    void setOffsetSeconds(double seconds) { simulated_.setOffsetSeconds(seconds); }
     const std::vector<Set>& sets() const { return sets_; }
 
 private:
-    const Clock& base_;
-    double offsetDays_;
+    SimulatedClock simulated_;
     std::vector<Set> sets_;
     mutable std::int64_t lastReadNs_ = 0;
 };

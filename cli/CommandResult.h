@@ -18,7 +18,6 @@ struct CommandResult {
     // The conversion error's message, when a reply could not be converted.
     std::optional<std::string> conversionError;
     // The system's reason when it refused to set the clock.
-    std::string setFailureReason;
     ExitStatus exitStatus = ExitAdjusted;
 
     // Receiver's time minus the PC's when the receiver's time arrived, in seconds (positive:

@@ -98,7 +98,7 @@ std::string outcomeName(const CommandResult& result) {
 std::string jsonReport(const CommandResult& result) {
     const RunReport& r = result.report;
     std::optional<std::string> error = result.conversionError;
-    if (!error && !result.setFailureReason.empty()) error = result.setFailureReason;
+    if (!error && !r.setFailure.empty()) error = r.setFailure;
     std::optional<std::string> clockStatus;
     if (!r.clockStatusLine.empty()) clockStatus = r.clockStatusLine;
 

@@ -52,9 +52,10 @@ ReportText reportText(const CommandResult& result, const RegionalSettings& regio
         text.out = queryLines(result, regional);
         break;
     case RunOutcome::SetFailed:
-        text.err = line(r.statusText) +
-                   line(prefix + "the system refused to set the clock (" + result.setFailureReason +
-                        "); setting it needs root or the capability cap_sys_time");
+        text.err =
+            line(r.statusText) +
+            line(prefix + "the system refused to set the clock (" + result.report.setFailure +
+                 "); setting it needs root or the capability cap_sys_time");
         break;
     case RunOutcome::Busy:
         text.err = line(prefix + "the port " + result.port + " is already open");

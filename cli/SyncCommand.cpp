@@ -6,7 +6,6 @@
 #include "cli/JsonReport.h"
 #include "cli/ReportText.h"
 #include "cli/RunSettings.h"
-#include "cli/SetFailureRecordingClock.h"
 #include "core/AppState.h"
 #include "core/UConst.h"
 #include "core/rtl/DateTimeText.h"
@@ -80,7 +79,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
 
     IniPortMap ports(configFile);
     std::unique_ptr<SerialPortOpener> opener = makeSystemSerialPortOpener(&ports);
-    SetFailureRecordingClock clock(context.clock);
+    Clock& clock = context.clock;
     AppState state(*opener, clock);
     state.Log.CsvLog = settings.csvLog;
     state.Log.RecordTemperature = settings.temperature;
@@ -103,7 +102,6 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
         result.conversionError = e.what();
         result.exitStatus = ExitConversionError;
     }
-    result.setFailureReason = clock.lastFailure();
     const std::string& validatedPort = state.RS232.PortName();
     result.devicePath = ports.devicePathFor(validatedPort);
     if (result.devicePath.empty()) result.devicePath = defaultDevicePath(validatedPort);

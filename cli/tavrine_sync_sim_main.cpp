@@ -25,24 +25,6 @@ This build's clock is simulated: it starts at this machine's time and a set move
                                 refusing it would
 )";
 
-// The simulated clock, and a refusal to set it when one is asked for.
-class SimulationClock final : public tavrine::Clock {
-public:
-    SimulationClock(double offsetSeconds, std::string setFailure)
-        : clock_(tavrine::systemClock(), offsetSeconds), setFailure_(std::move(setFailure)) {}
-
-    std::uint32_t tickCount() const override { return clock_.tickCount(); }
-    std::int64_t monotonicNanoseconds() const override { return clock_.monotonicNanoseconds(); }
-    tavrine::DateTime now() const override { return clock_.now(); }
-    std::string setLocalTime(const tavrine::LocalTime& t) override {
-        return setFailure_.empty() ? clock_.setLocalTime(t) : setFailure_;
-    }
-
-private:
-    tavrine::SimulatedClock clock_;
-    std::string setFailure_;
-};
-
 std::optional<double> offsetFromEnvironment() {
     const char* text = std::getenv("TAVRINE_SIM_OFFSET");
     if (!text || !*text) return 0.0;
@@ -62,7 +44,8 @@ int main(int argc, char** argv) {
         return tavrine::ExitBadUsage;
     }
     const char* setFailure = std::getenv("TAVRINE_SIM_SET_FAILS");
-    SimulationClock clock(*offset, setFailure ? setFailure : "");
+    tavrine::SimulatedClock clock(tavrine::systemClock(), *offset);
+    if (setFailure) clock.failSetsWith(setFailure);
     tavrine::CommandContext context{
         .programName = ProgramName,
         .programFolder = std::filesystem::path(tavrine::executablePath()).parent_path().string(),

@@ -173,6 +173,7 @@ void Synchroniser::setPhase(const std::string& foundStatusLine, RunReport& repor
     std::string failure = setClockOnBoundary(replyTick, replyMonotonicNs, newTime);
     if (!failure.empty()) {
         report.outcome = RunOutcome::SetFailed;
+        report.setFailure = failure;
         log.WriteLog("[Error] 時刻の設定に失敗しました。(" + failure + ")");
         setStatus(report, "[Error]時刻を設定できません。");
         return;

@@ -4,6 +4,8 @@
 
 #include "core/system/Clock.h"
 
+#include <string>
+
 namespace tavrine {
 
 class SimulatedClock final : public Clock {
@@ -16,16 +18,21 @@ public:
     std::uint32_t tickCount() const override { return base_.tickCount(); }
     std::int64_t monotonicNanoseconds() const override { return base_.monotonicNanoseconds(); }
     DateTime now() const override { return DateTime{base_.now().days + offsetDays_}; }
-    // Moves only the simulated clock; always succeeds.
+    // Moves only the simulated clock; fails only as failSetsWith says.
     std::string setLocalTime(const LocalTime& t) override {
+        if (!setFailure_.empty()) return setFailure_;
         offsetDays_ = toDateTime(t).days - base_.now().days;
         return {};
     }
     double offsetSeconds() const { return offsetDays_ * 86400.0; }
+    void setOffsetSeconds(double seconds) { offsetDays_ = seconds / 86400.0; }
+    // Every later set fails with `reason`, as a system that refuses it would; empty: sets work.
+    void failSetsWith(std::string reason) { setFailure_ = std::move(reason); }
 
 private:
     const Clock& base_;
     double offsetDays_;
+    std::string setFailure_;
 };
 
 } // namespace tavrine

@@ -268,7 +268,9 @@ TEST(TimeGetSet, TickWrapGuardWaitsAndRereadsTheTime) {
 TEST(TimeGetSet, FailedClockSetIsReportedNotHidden) {
     SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
     rig.clock.failSetsWith("Operation not permitted");
-    rig.sync.TimeGetSet();
+    RunReport report = rig.sync.TimeGetSet();
+    EXPECT_EQ(report.outcome, RunOutcome::SetFailed);
+    EXPECT_EQ(report.setFailure, "Operation not permitted");
     EXPECT_EQ(rig.logLines(),
               (std::vector<std::string>{
                   "[T] [Error] 時刻の設定に失敗しました。(Operation not permitted)"}));
