@@ -1,10 +1,11 @@
 #include "core/log/EventLog.h"
 
+#include "core/log/LogFileAppend.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/system/AnsiText.h"
 #include "core/system/ExecutablePath.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace tavrine {
 
@@ -34,13 +35,8 @@ std::string EventLog::recordFor(std::string message) {
 void EventLog::WriteLog(const std::string& message) {
     if (LogFileName.empty()) return;
     std::string record = recordFor(message);
-    std::FILE* file = std::fopen(LogFileName.c_str(), "ab");
-    if (!file) return;
-    if (!record.empty()) {
-        std::string bytes = toAnsi(record) + "\r\n";
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-    }
-    std::fclose(file);
+    // An event that writes nothing still creates the file, as opening it for appending does.
+    appendToLogFile(LogFileName, record.empty() ? std::string{} : toAnsi(record) + "\r\n");
 }
 
 std::string logFileNameFor(const std::string& executablePath, DateTime startDate, bool csv) {

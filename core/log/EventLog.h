@@ -21,7 +21,8 @@ public:
     // The adjustment value of the latest "[AdjustTime]" event (CSV only).
     std::string LastAdjustText;
 
-    // Appends one event (UTF-8 text, written as CP932). Every failure is swallowed.
+    // Appends one event (UTF-8 text, written as CP932). Every failure is swallowed; a symbolic
+    // link, a FIFO or anything else but a plain file at LogFileName is left alone.
     void WriteLog(const std::string& message);
 
 private:

@@ -3,6 +3,7 @@
 #include "core/UConst.h"
 
 #include <cctype>
+#include <utility>
 
 namespace tavrine {
 
@@ -28,10 +29,16 @@ void TRS232::SetBaudRate(int baudRate) {
 
 bool TRS232::Open() {
     if (FOpened) return false;
-    FHandle = opener_.open(FPortName, FBaudRate);
-    if (!FHandle) return false;
+    SerialOpenResult opened = opener_.open(FPortName, FBaudRate);
+    FLastOpenFailure = std::move(opened.failure);
+    if (!opened.device) return false;
+    FHandle = std::move(opened.device);
     FOpened = true;
     return true;
+}
+
+std::unique_ptr<PortReservation> TRS232::ReservePort() {
+    return opener_.reserve(FPortName);
 }
 
 bool TRS232::Close() {

@@ -29,6 +29,12 @@ public:
     void SetBaudRate(int baudRate);
     bool Open();
     bool Close();
+    // Why the latest attempt to open the device failed, in words with the device path; empty
+    // after one that succeeded. (Open on an open link attempts nothing and leaves it as it is.)
+    const std::string& LastOpenFailure() const { return FLastOpenFailure; }
+    // Keeps the port's device for this link's opener until the result goes, across Close and
+    // Open; null when nothing could be kept (the next Open then tells why, if it fails).
+    std::unique_ptr<PortReservation> ReservePort();
     bool Send(const std::string& text);
     std::string ReadLine();
     std::string Query(const std::string& command);
@@ -49,6 +55,7 @@ private:
     std::unique_ptr<SerialDevice> FHandle;
     std::string FPortName;
     bool FOpened = false;
+    std::string FLastOpenFailure;
     int FBaudRate = 0;
     std::uint32_t FLastRecvTick = 0;
     std::int64_t FLastRecvMonotonicNs = 0;

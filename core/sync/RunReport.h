@@ -26,6 +26,7 @@ struct RunReport {
     // Seconds the PC clock was moved (Adjusted), positive when it was behind.
     std::optional<double> adjustmentSeconds;
     std::string setFailure;                 // SetFailed: the system's reason
+    std::string openFailure;                // OpenFailed: why, with the device path
     std::string clockStatusLine;            // from the receiver's status reply
     std::optional<std::string> temperature; // when recorded
     std::string statusText;                 // the latest status text the run wrote

@@ -59,10 +59,15 @@ RunReport Synchroniser::TimeGetSet() {
     }
     if (DebugMode) log.WriteLog(host_.portNameText() + "をオープン");
     rs.Setup(host_.portNameText(), 9600);
+    // Kept until the run's last Close, also when it leaves by an exception: the run closes and
+    // reopens the port to wake the receiver, and nobody may take the port in between.
+    std::unique_ptr<PortReservation> reservation = rs.ReservePort();
     if (!rs.Open()) {
-        log.WriteLog("[Error] " + rs.PortName() + "のオープンに失敗しました。");
+        const std::string reason = "(" + rs.LastOpenFailure() + ")";
+        log.WriteLog("[Error] " + rs.PortName() + "のオープンに失敗しました。" + reason);
         report.outcome = RunOutcome::OpenFailed;
-        setStatus(report, host_.portNameText() + "のオープンに失敗しました。");
+        report.openFailure = rs.LastOpenFailure();
+        setStatus(report, host_.portNameText() + "のオープンに失敗しました。" + reason);
         return report;
     }
     if (DebugMode) log.WriteLog("オープン成功(" + rs.PortName() + ")");

@@ -24,13 +24,37 @@ public:
     virtual std::chrono::nanoseconds characterTime() const = 0;
 };
 
+// A port kept for one user across closes and reopens, until this object goes. While it lives,
+// opens of that device through the opener that made it succeed, and every other opener (in this
+// process or another) finds the port held. It must not outlive that opener.
+class PortReservation {
+public:
+    virtual ~PortReservation() = default;
+};
+
+// What an open gives: the device, or why there is none.
+struct SerialOpenResult {
+    std::unique_ptr<SerialDevice> device; // null when the open failed
+    // Why it failed, in English words led by the device path: the system's reason, or
+    // "held by another program", "not a serial device", "line settings refused: ...".
+    std::string failure;
+};
+
 // Opens ports by their COM name. The mapping of names to devices belongs to the implementation.
 class SerialPortOpener {
 public:
     virtual ~SerialPortOpener() = default;
     // Opens `portName` (COM1 to COM9) for exclusive use at `baudRate`, 8N1, keeping every other
-    // line setting. Null when the port is missing, held by another, or refuses the settings.
-    virtual std::unique_ptr<SerialDevice> open(const std::string& portName, int baudRate) = 0;
+    // line setting. Input still queued from an earlier user is discarded. No device when the port
+    // is missing, held by another, not a serial device, or refuses the settings.
+    virtual SerialOpenResult open(const std::string& portName, int baudRate) = 0;
+    // Keeps `portName`'s device for this opener until the result goes, so that nobody takes it
+    // between a close and the next open. Null when nothing could be kept: the device is missing or
+    // held by another (the open then says so), or this system keeps no such reservations (opens
+    // then stay exclusive one at a time only).
+    virtual std::unique_ptr<PortReservation> reserve(const std::string& /*portName*/) {
+        return nullptr;
+    }
 };
 
 // Where a COM name leads on this system. Read each time a port is opened, so a change applies
@@ -57,5 +81,9 @@ std::string defaultDevicePath(const std::string& portName);
 
 // The platform's serial backend. `map` (may be null) is asked before the default device.
 std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map);
+// The same with the folder that holds the ports' lock files chosen (on POSIX, /run/lock by
+// default). A folder that cannot be used leaves reservations out; opens still work.
+std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map,
+                                                             std::string lockFolder);
 
 } // namespace tavrine

@@ -1,6 +1,8 @@
 // Serial ports on POSIX: exclusive, raw 8N1 at the requested rate, other line settings kept.
 #include "core/system/SerialDevice.h"
 
+#include "platform/posix/PortLockFile.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -11,16 +13,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
 
 namespace tavrine {
 namespace {
 
 // Unix98 pseudo-terminal slaves use majors 136 to 143; they deliver a byte the moment it is
 // written, so no character time passes between its start and its arrival.
-bool isPseudoTerminal(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
-    unsigned major = ::major(st.st_rdev);
+bool isPseudoTerminal(dev_t device) {
+    unsigned major = ::major(device);
     return major >= 136 && major <= 143;
 }
 
@@ -28,10 +31,25 @@ speed_t speedFor(int baudRate) {
     return baudRate == 4800 ? B4800 : B9600;
 }
 
+std::string heldReason(const std::string& path) {
+    return path + ": held by another program";
+}
+
+std::string systemReason(const std::string& path, int error) {
+    // An exclusive tty answers EBUSY to everyone but its holder.
+    if (error == EBUSY || error == EWOULDBLOCK) return heldReason(path);
+    return path + ": " + std::strerror(error);
+}
+
+SerialOpenResult failed(std::string reason) {
+    return {nullptr, std::move(reason)};
+}
+
 class PosixSerialDevice final : public SerialDevice {
 public:
-    PosixSerialDevice(int fd, std::chrono::nanoseconds characterTime)
-        : fd_(fd), characterTime_(characterTime) {}
+    PosixSerialDevice(int fd, int lockFd, bool exclusiveMode,
+                      std::chrono::nanoseconds characterTime)
+        : fd_(fd), lockFd_(lockFd), exclusiveMode_(exclusiveMode), characterTime_(characterTime) {}
     ~PosixSerialDevice() override { close(); }
 
     bool write(const std::string& bytes) override {
@@ -62,54 +80,129 @@ public:
         if (fd_ < 0) return true;
         // The exclusive mode belongs to the tty, not to this descriptor: lift it, or a device
         // that someone else keeps open would refuse our own next open.
-        ioctl(fd_, TIOCNXCL);
+        if (exclusiveMode_) ioctl(fd_, TIOCNXCL);
         // Linux releases the descriptor even when close reports an error, so it is never
         // closed twice; the error still reaches the caller.
         int r = ::close(fd_);
+        int error = errno;
         fd_ = -1;
-        return r == 0 || errno == EINTR;
+        if (lockFd_ >= 0) ::close(lockFd_);
+        lockFd_ = -1;
+        return r == 0 || error == EINTR;
     }
 
     std::chrono::nanoseconds characterTime() const override { return characterTime_; }
 
 private:
     int fd_;
+    int lockFd_; // the device's lock file, when this open took it; -1 otherwise
+    bool exclusiveMode_;
     std::chrono::nanoseconds characterTime_;
+};
+
+// Closes a descriptor on every early return.
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+class PosixPortReservation final : public PortReservation {
+public:
+    PosixPortReservation(std::set<dev_t>& reserved, dev_t device, int lockFd)
+        : reserved_(reserved), device_(device), lockFd_(lockFd) {
+        reserved_.insert(device_);
+    }
+    ~PosixPortReservation() override {
+        reserved_.erase(device_);
+        ::close(lockFd_);
+    }
+    PosixPortReservation(const PosixPortReservation&) = delete;
+    PosixPortReservation& operator=(const PosixPortReservation&) = delete;
+
+private:
+    std::set<dev_t>& reserved_;
+    dev_t device_;
+    int lockFd_;
 };
 
 class PosixSerialPortOpener final : public SerialPortOpener {
 public:
-    explicit PosixSerialPortOpener(const PortMap* map) : map_(map) {}
+    PosixSerialPortOpener(const PortMap* map, std::string lockFolder)
+        : map_(map), lockFolder_(std::move(lockFolder)) {}
 
-    std::unique_ptr<SerialDevice> open(const std::string& portName, int baudRate) override {
-        std::string path = map_ ? map_->devicePathFor(portName) : std::string{};
-        if (path.empty()) path = defaultDevicePath(portName);
-        // Non-blocking so that a line without carrier does not hold the open.
-        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return nullptr;
-        if (!isatty(fd) || !claimExclusively(fd) || !configure(fd, baudRate)) {
-            ::close(fd);
-            return nullptr;
+    SerialOpenResult open(const std::string& portName, int baudRate) override {
+        const std::string path = devicePath(portName);
+        // The lock file comes before the device: opening a real port raises its modem lines,
+        // which must not disturb a run that keeps the port between its own close and reopen.
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0) return failed(systemReason(path, errno));
+        int lockFd = -1;
+        if (S_ISCHR(named.st_mode) && !reserved_.count(named.st_rdev)) {
+            PortLockAttempt attempt = lockPortFile(lockFolder_, named.st_rdev);
+            if (attempt.heldByAnother) return failed(heldReason(path));
+            lockFd = attempt.fd;
         }
+        FdGuard lock(lockFd);
+
+        // Non-blocking so that a line without carrier does not hold the open.
+        FdGuard fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+        if (fd.get() < 0) return failed(systemReason(path, errno));
+        struct stat opened {};
+        if (!isatty(fd.get()) || ::fstat(fd.get(), &opened) != 0)
+            return failed(path + ": not a serial device");
+        if (opened.st_rdev != named.st_rdev) return failed(path + ": changed while opening");
+        // The lock keeps out every cooperating program, root included.
+        if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return failed(systemReason(path, errno));
+        // TIOCEXCL keeps out other users as well, but only on a real port: there it ends with
+        // the last close, while a pseudo-terminal whose master keeps it open would keep the
+        // flag after a killed run and refuse every later open but root's.
+        const bool pty = isPseudoTerminal(opened.st_rdev);
+        if (!pty && ioctl(fd.get(), TIOCEXCL) != 0) return failed(systemReason(path, errno));
+        if (int error = configure(fd.get(), baudRate); error != 0) {
+            if (!pty) ioctl(fd.get(), TIOCNXCL);
+            return failed(path + ": line settings refused: " + std::strerror(error));
+        }
+        // Replies still queued from an earlier run (one that was killed, say) are not ours.
+        tcflush(fd.get(), TCIFLUSH);
+
         std::chrono::nanoseconds charTime{0};
-        if (!isPseudoTerminal(fd)) // start bit, 8 data bits, stop bit
+        if (!pty) // start bit, 8 data bits, stop bit
             charTime = std::chrono::nanoseconds(10LL * 1000000000 / baudRate);
-        return std::make_unique<PosixSerialDevice>(fd, charTime);
+        auto device =
+            std::make_unique<PosixSerialDevice>(fd.release(), lock.release(), !pty, charTime);
+        return {std::move(device), {}};
+    }
+
+    std::unique_ptr<PortReservation> reserve(const std::string& portName) override {
+        struct stat named {};
+        if (::stat(devicePath(portName).c_str(), &named) != 0 || !S_ISCHR(named.st_mode))
+            return nullptr;
+        PortLockAttempt attempt = lockPortFile(lockFolder_, named.st_rdev);
+        if (attempt.fd < 0) return nullptr;
+        return std::make_unique<PosixPortReservation>(reserved_, named.st_rdev, attempt.fd);
     }
 
 private:
-    // TIOCEXCL keeps other users out but not root; the lock keeps out every cooperating
-    // program, root included.
-    static bool claimExclusively(int fd) {
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
-        return ioctl(fd, TIOCEXCL) == 0;
+    std::string devicePath(const std::string& portName) const {
+        std::string path = map_ ? map_->devicePathFor(portName) : std::string{};
+        return path.empty() ? defaultDevicePath(portName) : path;
     }
 
     // Raw bytes as the receiver sends them, 8N1 at the rate; flow control and modem-line
-    // handling stay as the port had them.
-    static bool configure(int fd, int baudRate) {
+    // handling stay as the port had them. 0, or the system's error number.
+    static int configure(int fd, int baudRate) {
         termios tio{};
-        if (tcgetattr(fd, &tio) != 0) return false;
+        if (tcgetattr(fd, &tio) != 0) return errno;
         tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                               ICRNL | INPCK);
         tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -121,14 +214,19 @@ private:
         cfsetispeed(&tio, speedFor(baudRate));
         cfsetospeed(&tio, speedFor(baudRate));
         if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+            int error = errno;
             tcflush(fd, TCIOFLUSH);
-            return false;
+            return error;
         }
         int flags = fcntl(fd, F_GETFL);
-        return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+        return 0;
     }
 
     const PortMap* map_;
+    const std::string lockFolder_;
+    // Devices whose lock a reservation of this opener holds; its opens need no lock of their own.
+    std::set<dev_t> reserved_;
 };
 
 } // namespace
@@ -140,7 +238,13 @@ std::string defaultDevicePath(const std::string& portName) {
 }
 
 std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map) {
-    return std::make_unique<PosixSerialPortOpener>(map);
+    // World-writable and sticky on Debian, and where serial programs keep their locks.
+    return makeSystemSerialPortOpener(map, "/run/lock");
+}
+
+std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map,
+                                                             std::string lockFolder) {
+    return std::make_unique<PosixSerialPortOpener>(map, std::move(lockFolder));
 }
 
 } // namespace tavrine

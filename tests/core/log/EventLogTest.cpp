@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 namespace tavrine {
 namespace {
 
@@ -103,6 +110,64 @@ TEST_F(EventLogFile, FailuresAreSwallowed) {
     EXPECT_FALSE(test::fileExists(log.LogFileName));
     log.LogFileName.clear(); // start-up never named the file: events are dropped
     log.WriteLog("ON Line");
+}
+
+TEST_F(EventLogFile, SomethingPlantedInPlaceOfTheFileIsLeftAlone) {
+    // In a folder that others may write to, a link must not lead the log elsewhere and a FIFO
+    // must not hold the run.
+    int reader = -1;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> plant;
+        std::function<void()> check;
+    } cases[] = {
+        {"link to another file",
+         [&](const std::string& p) {
+             test::writeFile(dir.file("other"), "keep");
+             ASSERT_EQ(symlink(dir.file("other").c_str(), p.c_str()), 0);
+         },
+         [&] { EXPECT_EQ(readFile(dir.file("other")), "keep"); }},
+        {"link to nothing",
+         [&](const std::string& p) {
+             ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), p.c_str()), 0);
+         },
+         [&] { EXPECT_FALSE(test::fileExists(dir.file("elsewhere"))); }},
+        {"FIFO without a reader",
+         [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }, [] {}},
+        {"FIFO with a reader",
+         [&](const std::string& p) {
+             ASSERT_EQ(mkfifo(p.c_str(), 0666), 0);
+             reader = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(reader, 0);
+         },
+         [&] {
+             char byte;
+             EXPECT_LE(read(reader, &byte, 1), 0);
+             close(reader);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("tavrine251215.log");
+        std::filesystem::remove(path);
+        c.plant(path);
+        log.LogFileName = path;
+        log.WriteLog("ON Line"); // returns: a test that hangs here has failed
+        c.check();
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)); // still what was planted
+    }
+}
+
+TEST_F(EventLogFile, NewFileIsNotWritableByOthers) {
+    useFile(false);
+    mode_t oldMask = umask(0);
+    log.WriteLog("ON Line");
+    umask(oldMask);
+    struct stat st {};
+    ASSERT_EQ(stat(log.LogFileName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(EventLogName, ExecutablePathLessExtensionPlusStartDate) {

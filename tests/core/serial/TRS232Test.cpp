@@ -1,11 +1,13 @@
 #include "core/serial/TRS232.h"
 
 #include "tests/support/RunAsNobody.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestPorts.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavrine {
@@ -84,17 +86,20 @@ TEST_F(TRS232Link, OpenTwiceFailsAndKeepsTheLink) {
 
 TEST_F(TRS232Link, PortHeldByAnotherLinkCannotBeOpened) {
     openLink();
+    EXPECT_EQ(rs.LastOpenFailure(), "");
     TRS232 other(*opener, clock);
     other.Setup("COM3", 9600);
     EXPECT_FALSE(other.Open()); // holds for root too: the lock, not permission bits, refuses
+    EXPECT_EQ(other.LastOpenFailure(), pty.slavePath() + ": held by another program");
     rs.Close();
     EXPECT_TRUE(other.Open());
+    EXPECT_EQ(other.LastOpenFailure(), "");
 }
 
 TEST_F(TRS232Link, ClosedPortCanBeOpenedAgainByAnOrdinaryUser) {
     // The exclusive mode stays with a device that another holder keeps open; root would pass
     // regardless, so an unprivileged user tries it.
-    ASSERT_EQ(chown(pty.slavePath().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(pty.slavePath().c_str(), 0666), 0);
     auto outcome = test::runAsNobody([&] {
         TRS232 link(*opener, clock);
         link.Setup("COM3", 9600);
@@ -105,21 +110,48 @@ TEST_F(TRS232Link, ClosedPortCanBeOpenedAgainByAnOrdinaryUser) {
     EXPECT_EQ(outcome.output, "reopened");
 }
 
-TEST_F(TRS232Link, MissingDeviceCannotBeOpened) {
-    FixedPortMap missing("/dev/tavrine-no-such-device");
-    auto missingOpener = makeSystemSerialPortOpener(&missing);
-    TRS232 link(*missingOpener, clock);
-    link.Setup("COM1", 9600);
-    EXPECT_FALSE(link.Open());
-    EXPECT_FALSE(link.Opened());
+TEST_F(TRS232Link, OpenFailureNamesItsCause) {
+    test::TempDir dir;
+    test::writeFile(dir.file("plain"), "not a port");
+    struct Case {
+        std::string device;
+        std::string failure;
+    } cases[] = {
+        {"/dev/tavrine-no-such-device", "/dev/tavrine-no-such-device: No such file or directory"},
+        {"/dev/null", "/dev/null: not a serial device"},
+        {dir.file("plain"), dir.file("plain") + ": not a serial device"},
+        {dir.path(), dir.path() + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        FixedPortMap map(c.device);
+        auto caseOpener = makeSystemSerialPortOpener(&map);
+        TRS232 link(*caseOpener, clock);
+        link.Setup("COM1", 9600);
+        EXPECT_FALSE(link.Open()) << c.device;
+        EXPECT_FALSE(link.Opened()) << c.device;
+        EXPECT_EQ(link.LastOpenFailure(), c.failure);
+    }
+    EXPECT_EQ(test::readFile(dir.file("plain")), "not a port");
 }
 
-TEST_F(TRS232Link, NonTerminalCannotBeOpened) {
-    FixedPortMap notATty("/dev/null");
-    auto nullOpener = makeSystemSerialPortOpener(&notATty);
-    TRS232 link(*nullOpener, clock);
-    link.Setup("COM1", 9600);
-    EXPECT_FALSE(link.Open());
+TEST_F(TRS232Link, PortWithoutPermissionNamesIt) {
+    ASSERT_EQ(chmod(pty.slavePath().c_str(), 0), 0); // refuses the owner too
+    auto outcome = test::runAsNobody([&] {
+        TRS232 link(*opener, clock);
+        link.Setup("COM3", 9600);
+        return link.Open() ? std::string("opened") : link.LastOpenFailure();
+    });
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, pty.slavePath() + ": Permission denied");
+}
+
+TEST_F(TRS232Link, InputLeftFromAnEarlierRunIsDiscardedAtOpen) {
+    // A killed run's late replies must not answer the next run's commands.
+    pty.writeMaster("12:00:00\r\nJJY adjusted\r\n");
+    openLink();
+    EXPECT_EQ(rs.InQueueCount(), 0);
+    pty.writeMaster("fresh\r\n");
+    EXPECT_EQ(rs.ReadLine(), "fresh");
 }
 
 TEST_F(TRS232Link, ReadLineFraming) {
@@ -157,8 +189,12 @@ TEST_F(TRS232Link, ReadLineIsBoundedOnEndlessBytes) {
     openLink();
     pty.writeMaster(std::string(3000, 'x'));
     EXPECT_EQ(rs.ReadLine().size(), TRS232::MaxLineLength);
-    while (rs.InQueueCount() > 0)
-        rs.ReadLine();
+    // Counted rather than polled: the queue may be empty for a moment while bytes still arrive.
+    for (std::size_t drained = TRS232::MaxLineLength; drained < 3000;) {
+        std::size_t got = rs.ReadLine().size();
+        ASSERT_GT(got, 0u);
+        drained += got;
+    }
     pty.writeMaster(std::string(3000, '\r'));
     EXPECT_EQ(rs.ReadLine(), "\r"); // CRs alone cannot hold it either
 }

@@ -187,10 +187,14 @@ TEST(TimeGetSet, PortThatCannotBeOpened) {
     state.Log.LogFileName = rig.state.Log.LogFileName;
     Synchroniser sync(state, rig.host, rig.regional);
     rig.host.portName = "XYZ"; // invalid: the run uses COM1 but the status names what was typed
-    sync.TimeGetSet();
-    EXPECT_EQ(rig.logLines(),
-              (std::vector<std::string>{"[T] [Error] COM1のオープンに失敗しました。"}));
-    EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"XYZのオープンに失敗しました。"}));
+    RunReport report = sync.TimeGetSet();
+    const std::string reason = "/dev/tavrine-no-such-device: No such file or directory";
+    EXPECT_EQ(report.outcome, RunOutcome::OpenFailed);
+    EXPECT_EQ(report.openFailure, reason);
+    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{
+                                  "[T] [Error] COM1のオープンに失敗しました。(" + reason + ")"}));
+    EXPECT_EQ(rig.host.statuses,
+              (std::vector<std::string>{"XYZのオープンに失敗しました。(" + reason + ")"}));
 }
 
 TEST(TimeGetSet, PortHeldByAnotherRunCannotBeOpened) {
@@ -198,10 +202,13 @@ TEST(TimeGetSet, PortHeldByAnotherRunCannotBeOpened) {
     TRS232 holder(*rig.opener, rig.clock);
     holder.Setup("COM3", 9600);
     ASSERT_TRUE(holder.Open());
-    rig.sync.TimeGetSet();
-    EXPECT_EQ(rig.logLines(),
-              (std::vector<std::string>{"[T] [Error] COM3のオープンに失敗しました。"}));
-    EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"COM3のオープンに失敗しました。"}));
+    RunReport report = rig.sync.TimeGetSet();
+    const std::string reason = rig.receiver.devicePath() + ": held by another program";
+    EXPECT_EQ(report.openFailure, reason);
+    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{
+                                  "[T] [Error] COM3のオープンに失敗しました。(" + reason + ")"}));
+    EXPECT_EQ(rig.host.statuses,
+              (std::vector<std::string>{"COM3のオープンに失敗しました。(" + reason + ")"}));
     EXPECT_TRUE(rig.receiver.commands().empty());
 }
 

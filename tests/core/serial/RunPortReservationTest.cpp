@@ -1,0 +1,48 @@
+// A synchronisation run keeps its port for itself from its first open to its last close, and
+// leaves it free for others afterwards, whichever way the run ends.
+#include "core/rtl/DateTimeText.h"
+#include "tests/support/SyncRig.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tavrine {
+namespace {
+
+using test::SyncRig;
+using test::SyncRigOptions;
+
+TEST(RunPortReservation, PortIsFreeForOthersAfterEveryKindOfRun) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::ReceiverBehaviour&)> receiver;
+    } cases[] = {
+        {"answered", [](sim::ReceiverBehaviour&) {}},
+        {"silent receiver", [](sim::ReceiverBehaviour& b) { b.silent = true; }},
+        {"date that does not exist",
+         [](sim::ReceiverBehaviour& b) { b.dateReply = "2003/02/30 SUN"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncRigOptions o;
+        o.clockSpeed = 0;
+        o.receiver.timeAtSecondBoundary = false;
+        c.receiver(o.receiver);
+        SyncRig rig(o);
+        rig.sync.setQueryOnly(true);
+        try {
+            rig.sync.TimeGetSet();
+        } catch (const EConvertError&) {
+            // a date that does not exist leaves the run this way; the port must be free all the
+            // same
+        }
+        auto other = makeSystemSerialPortOpener(&rig.ports);
+        EXPECT_NE(other->reserve("COM3"), nullptr);
+        SerialOpenResult opened = other->open("COM3", 9600);
+        EXPECT_NE(opened.device, nullptr) << opened.failure;
+    }
+}
+
+} // namespace
+} // namespace tavrine
