@@ -53,4 +53,23 @@ std::string withNulInMiddle(const std::string& line) {
     return result;
 }
 
+std::string cutLine(const std::string& line) {
+    return line.substr(0, line.size() / 2);
+}
+
+std::string garbledLine(const std::string& line, std::mt19937& random) {
+    if (line.empty()) return "?";
+    std::string result = line;
+    std::uniform_int_distribution<std::size_t> count(1, 3);
+    std::uniform_int_distribution<std::size_t> position(0, line.size() - 1);
+    std::uniform_int_distribution<int> printable(0x21, 0x7e);
+    for (std::size_t n = count(random); n > 0; --n) {
+        char& c = result[position(random)];
+        const char old = c;
+        while (c == old)
+            c = static_cast<char>(printable(random));
+    }
+    return result;
+}
+
 } // namespace tavrine::sim

@@ -27,4 +27,10 @@ std::string garbageText(std::mt19937& random);
 // `line` with a NUL byte in its middle (a NUL alone for an empty line).
 std::string withNulInMiddle(const std::string& line);
 
+// The first half of `line` (rounded down): what a receiver that stops mid-reply sent.
+std::string cutLine(const std::string& line);
+
+// `line` with one to three of its bytes replaced by other printable bytes, as line noise gives.
+std::string garbledLine(const std::string& line, std::mt19937& random);
+
 } // namespace tavrine::sim

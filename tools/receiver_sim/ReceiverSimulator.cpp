@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -34,6 +35,14 @@ constexpr std::int64_t toNanoseconds(std::chrono::milliseconds ms) {
 
 } // namespace
 
+const ReplyFault* faultFor(const std::vector<ReplyFault>& faults, const std::string& command,
+                           int occurrence) {
+    for (const ReplyFault& fault : faults)
+        if (fault.command == command && (fault.occurrence == 0 || fault.occurrence == occurrence))
+            return &fault;
+    return nullptr;
+}
+
 struct ReceiverSimulator::Impl {
     explicit Impl(ReceiverBehaviour initial)
         : behaviour(std::move(initial)), random(std::random_device{}()) {}
@@ -44,6 +53,7 @@ struct ReceiverSimulator::Impl {
     std::uint64_t generation = 0; // counts setBehaviour calls, so that a stream sees a change
     std::size_t nextStatusLine = 0;
     int commandsSinceBehaviour = 0;
+    std::map<std::string, int> repliesSinceBehaviour; // by command, for ReplyFault::occurrence
     std::vector<std::string> commands;
     std::vector<TimeReplyRecord> timeReplies;
 
@@ -56,6 +66,7 @@ struct ReceiverSimulator::Impl {
     std::string input;
     std::deque<std::string> pendingLines;
     std::mt19937 random;
+    std::optional<ReplyFaultKind> lineFault; // Cut or Garbled, for the reply being sent
     std::thread thread;
 
     void run();
@@ -70,6 +81,7 @@ struct ReceiverSimulator::Impl {
     void stream(const std::string& pattern, std::uint64_t generationSeen);
 
     bool sendLine(const ReceiverBehaviour& b, const std::string& text);
+    std::string framed(const std::string& line);
     bool sendBytes(const ReceiverBehaviour& b, const std::string& bytes, bool pauseFirst);
     bool writeAll(const char* data, std::size_t size);
     bool waitUntil(std::int64_t deadlineNs);
@@ -146,12 +158,31 @@ void ReceiverSimulator::Impl::record(const std::string& line) {
 void ReceiverSimulator::Impl::answer(const std::string& line) {
     ReceiverBehaviour b;
     std::uint64_t generationSeen = 0;
+    int occurrence = 0;
     {
         std::lock_guard lock(mutex);
         b = behaviour;
         generationSeen = generation;
+        occurrence = ++repliesSinceBehaviour[line];
     }
     if (b.silent) return;
+    lineFault.reset();
+    if (const ReplyFault* fault = faultFor(b.faults, line, occurrence)) {
+        switch (fault->kind) {
+        case ReplyFaultKind::Lost:
+            return;
+        case ReplyFaultKind::Late:
+            b.replyDelay += fault->lateBy;
+            break;
+        case ReplyFaultKind::Shifted:
+            b.clockOffsetSeconds += fault->shiftSeconds;
+            break;
+        case ReplyFaultKind::Cut:
+        case ReplyFaultKind::Garbled:
+            lineFault = fault->kind;
+            break;
+        }
+    }
     if (line == "STUS") {
         answerStatus(b, generationSeen);
     } else if (line == "DATE") {
@@ -213,7 +244,8 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
                        : b.garbage ? garbageText(random)
                                    : receiverTimeText(localTimeOf(second));
     if (b.nulBytes) line = withNulInMiddle(line);
-    const std::string bytes = line + "\r\n";
+    const std::string bytes = framed(line);
+    if (bytes.empty()) return;
     std::int64_t firstByteNs = 0;
     {
         // Raised for the whole wait: a thread that sleeps costs nothing at any priority, and
@@ -252,7 +284,14 @@ void ReceiverSimulator::Impl::stream(const std::string& pattern, std::uint64_t g
 }
 
 bool ReceiverSimulator::Impl::sendLine(const ReceiverBehaviour& b, const std::string& text) {
-    return sendBytes(b, (b.nulBytes ? withNulInMiddle(text) : text) + "\r\n", false);
+    return sendBytes(b, framed(b.nulBytes ? withNulInMiddle(text) : text), false);
+}
+
+// The bytes a reply line goes out as: with CR LF, unless a fault cuts it short or garbles it.
+std::string ReceiverSimulator::Impl::framed(const std::string& line) {
+    if (lineFault == ReplyFaultKind::Cut) return cutLine(line);
+    if (lineFault == ReplyFaultKind::Garbled) return garbledLine(line, random) + "\r\n";
+    return line + "\r\n";
 }
 
 bool ReceiverSimulator::Impl::sendBytes(const ReceiverBehaviour& b, const std::string& bytes,
@@ -344,6 +383,7 @@ void ReceiverSimulator::setBehaviour(const ReceiverBehaviour& behaviour) {
         impl_->behaviour = behaviour;
         ++impl_->generation;
         impl_->commandsSinceBehaviour = 0;
+        impl_->repliesSinceBehaviour.clear();
     }
     impl_->wakePipe.wake();
 }

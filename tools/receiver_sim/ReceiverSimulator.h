@@ -10,6 +10,29 @@
 
 namespace tavrine::sim {
 
+// What goes wrong with one reply, as noise on the line or a glitch of the receiver makes it.
+enum class ReplyFaultKind {
+    Lost,    // no reply at all
+    Cut,     // the first half of the line, without its CR LF
+    Garbled, // one to three bytes of the line replaced by other printable bytes
+    Late,    // the whole reply, but `lateBy` later than it would come (past the time-outs)
+    Shifted, // a DATE or STIM reply telling the receiver's time moved by `shiftSeconds`
+};
+
+struct ReplyFault {
+    std::string command; // "STUS", "DATE", "STIM" or "TEMP"
+    // Which reply to that command since the behaviour was set, from 1; 0: every one.
+    int occurrence = 0;
+    ReplyFaultKind kind = ReplyFaultKind::Lost;
+    double shiftSeconds = 0.0;
+    std::chrono::milliseconds lateBy{2500};
+};
+
+// The fault of the `occurrence`-th reply to `command`, if `faults` gives it one (the first that
+// matches).
+const ReplyFault* faultFor(const std::vector<ReplyFault>& faults, const std::string& command,
+                           int occurrence);
+
 // How the simulated receiver answers. Everything may be changed while it runs (setBehaviour).
 // Commands are lines ending in CR LF; every reply is one line ending in CR LF. Empty lines and
 // unknown commands are recorded but not answered.
@@ -48,6 +71,8 @@ struct ReceiverBehaviour {
     // was set (0: at once; the last of them gets no answer). The holder of the device then sees
     // a hang-up, and the device disappears. Negative: never.
     int hangUpAfterCommands = -1;
+    // Faults of single replies, by command and occurrence.
+    std::vector<ReplyFault> faults;
 };
 
 // One "STIM" reply as sent.

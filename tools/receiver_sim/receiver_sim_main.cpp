@@ -31,6 +31,11 @@ Options:
   --not-adjusted      same as --status "JJY receiving"
   --silent            record commands but never answer
   --reply-delay MS    wait this many milliseconds before each reply
+  --fault CMD:N:KIND[:SECONDS]
+                      the N-th reply to CMD (STUS, DATE, STIM, TEMP; N from 1, 0 for every
+                      one) goes wrong: lost, cut (half a line, no CR LF), garbled (1-3 bytes
+                      changed), late (2.5 s, past the program's time-outs) or shifted (the date
+                      or time told SECONDS off); repeat for several faults
   --link PATH         create a symbolic link PATH to the device (removed on exit)
   --help              show this text
 )";
@@ -51,6 +56,36 @@ double parseNumber(const std::string& option, const char* text) {
     const double value = std::strtod(text, &end);
     if (errno != 0 || end == text || *end != '\0') failUsage(option + " needs a number");
     return value;
+}
+
+tavrine::sim::ReplyFault parseFault(const std::string& text) {
+    using tavrine::sim::ReplyFaultKind;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        parts.push_back(text.substr(start, colon - start));
+    parts.push_back(text.substr(start));
+    if (parts.size() < 3 || parts.size() > 4) failUsage("--fault needs CMD:N:KIND[:SECONDS]");
+    tavrine::sim::ReplyFault fault;
+    fault.command = parts[0];
+    const double occurrence = parseNumber("--fault", parts[1].c_str());
+    if (occurrence < 0) failUsage("--fault: N cannot be negative");
+    fault.occurrence = static_cast<int>(occurrence);
+    const std::string& kind = parts[2];
+    if (kind == "lost")
+        fault.kind = ReplyFaultKind::Lost;
+    else if (kind == "cut")
+        fault.kind = ReplyFaultKind::Cut;
+    else if (kind == "garbled")
+        fault.kind = ReplyFaultKind::Garbled;
+    else if (kind == "late")
+        fault.kind = ReplyFaultKind::Late;
+    else if (kind == "shifted")
+        fault.kind = ReplyFaultKind::Shifted;
+    else
+        failUsage("--fault: unknown kind " + kind);
+    if (parts.size() == 4) fault.shiftSeconds = parseNumber("--fault", parts[3].c_str());
+    return fault;
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -77,6 +112,8 @@ Options parseOptions(int argc, char** argv) {
             const double ms = parseNumber(option, value());
             if (ms < 0) failUsage("--reply-delay cannot be negative");
             options.behaviour.replyDelay = std::chrono::milliseconds(static_cast<long long>(ms));
+        } else if (option == "--fault") {
+            options.behaviour.faults.push_back(parseFault(value()));
         } else if (option == "--link") {
             options.linkPath = value();
         } else {
