@@ -8,7 +8,7 @@ namespace tavrine {
 enum ExitStatus : int {
     ExitAdjusted = 0,        // the clock was set; with --query: the receiver answered
     ExitNotAdjusted = 1,     // the difference reached the no-adjust limit
-    ExitNoAnswer = 2,        // the receiver did not answer or is not adjusted
+    ExitNoAnswer = 2,        // the receiver did not answer, is not adjusted, or is faulty
     ExitPortFailure = 3,     // the port could not be opened (missing or held) or closed
     ExitConversionError = 4, // a reply could not be converted to a date and time
     ExitSetFailure = 5,      // the system refused to set the clock
@@ -23,6 +23,8 @@ constexpr ExitStatus exitStatusFor(RunOutcome outcome) {
     case RunOutcome::LimitReached:
         return ExitNotAdjusted;
     case RunOutcome::NoAnswer:
+    case RunOutcome::ReceiverFault:
+    case RunOutcome::Inconsistent:
         return ExitNoAnswer;
     case RunOutcome::SetFailed:
         return ExitSetFailure;

@@ -87,6 +87,10 @@ std::string outcomeName(const CommandResult& result) {
         return "open-failed";
     case RunOutcome::NoAnswer:
         return "no-answer";
+    case RunOutcome::ReceiverFault:
+        return "receiver-fault";
+    case RunOutcome::Inconsistent:
+        return "inconsistent";
     case RunOutcome::SetFailed:
         return "set-failed";
     case RunOutcome::CloseFailed:
@@ -99,6 +103,8 @@ std::string jsonReport(const CommandResult& result) {
     const RunReport& r = result.report;
     std::optional<std::string> error = result.conversionError;
     if (!error && !r.setFailure.empty()) error = r.setFailure;
+    if (!error && !r.receiverFault.empty()) error = r.receiverFault;
+    if (!error && !r.openFailure.empty()) error = r.openFailure;
     std::optional<std::string> clockStatus;
     if (!r.clockStatusLine.empty()) clockStatus = r.clockStatusLine;
 

@@ -45,7 +45,6 @@ ReportText reportText(const CommandResult& result, const RegionalSettings& regio
     }
     switch (r.outcome) {
     case RunOutcome::Adjusted:
-    case RunOutcome::LimitReached:
         text.out = line(r.statusText);
         break;
     case RunOutcome::Answered:
@@ -61,10 +60,16 @@ ReportText reportText(const CommandResult& result, const RegionalSettings& regio
         text.err = line(prefix + "the port " + result.port + " is already open");
         break;
     case RunOutcome::OpenFailed:
-        text.err = line(r.statusText) + line(prefix + "cannot open " + result.devicePath +
-                                             ": it is missing, held by another run, not open to "
-                                             "this user, or not a serial port");
+        text.err = line(r.statusText) + line(prefix + "cannot open the port " + result.port + " (" +
+                                             r.openFailure + ")");
         break;
+    case RunOutcome::ReceiverFault:
+    case RunOutcome::Inconsistent:
+        text.err = line(r.statusText) + line(prefix + "the receiver is faulty: " + r.receiverFault +
+                                             "; the clock was left alone");
+        break;
+    // A run that left the clock alone says so where cron and systemd look for trouble.
+    case RunOutcome::LimitReached:
     case RunOutcome::NoAnswer:
     case RunOutcome::CloseFailed:
         text.err = line(r.statusText);

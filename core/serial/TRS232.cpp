@@ -56,6 +56,7 @@ bool TRS232::Send(const std::string& text) {
 
 std::string TRS232::ReadLine() {
     std::string result;
+    FLastLineComplete = false;
     if (!FOpened) return result;
     char byte = 0;
     bool got = FHandle->readByte(FirstByteTimeout, byte);
@@ -69,6 +70,7 @@ std::string TRS232::ReadLine() {
         ++bytesRead;
         if (byte != '\n' && byte != '\r') result += byte;
     }
+    FLastLineComplete = byte == '\n';
     return result;
 }
 

@@ -43,6 +43,9 @@ public:
     // The monotonic instant (ns) at which the latest line's first byte began on the line:
     // taken with the tick and corrected by the device's character time.
     std::int64_t LastRecvMonotonicNs() const { return FLastRecvMonotonicNs; }
+    // Whether the latest line ended with its LF; false for one cut short by a time-out or by
+    // the length limit, and for an empty result.
+    bool LastLineComplete() const { return FLastLineComplete; }
 
     // Read-only views of the fields that the synchronisation run consults.
     bool Opened() const { return FOpened; }
@@ -59,6 +62,7 @@ private:
     int FBaudRate = 0;
     std::uint32_t FLastRecvTick = 0;
     std::int64_t FLastRecvMonotonicNs = 0;
+    bool FLastLineComplete = false;
 };
 
 } // namespace tavrine

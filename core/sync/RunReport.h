@@ -15,8 +15,12 @@ enum class RunOutcome {
     Busy,         // another run holds the port
     OpenFailed,   // the port could not be opened
     NoAnswer,     // the receiver did not answer or is not adjusted
-    SetFailed,    // the system refused to set the clock
-    CloseFailed,  // the port could not be closed (after the run's other work)
+    // A reply was empty, cut short or not of its form, or told a weekday not of its date.
+    ReceiverFault,
+    // The reading to be set disagreed with the first one: the receiver jumped.
+    Inconsistent,
+    SetFailed,   // the system refused to set the clock
+    CloseFailed, // the port could not be closed (after the run's other work)
 };
 
 struct RunReport {
@@ -27,6 +31,7 @@ struct RunReport {
     std::optional<double> adjustmentSeconds;
     std::string setFailure;                 // SetFailed: the system's reason
     std::string openFailure;                // OpenFailed: why, with the device path
+    std::string receiverFault;              // ReceiverFault, Inconsistent: what was wrong, in words
     std::string clockStatusLine;            // from the receiver's status reply
     std::optional<std::string> temperature; // when recorded
     std::string statusText;                 // the latest status text the run wrote

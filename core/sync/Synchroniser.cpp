@@ -20,13 +20,21 @@ constexpr std::uint32_t TickWrapGuard = 4294957295u; // 2^32 - 10001
 // The last stretch before the set moment is spun, since a sleep cannot end that precisely.
 constexpr std::int64_t SpinWindowNs = 1000000;
 constexpr std::int64_t NsPerSecond = 1000000000;
+// The two readings of a run are whole seconds taken the same way, so a sound receiver's agree to
+// milliseconds; half a second apart already means a jump (a reading a second off would set the
+// clock a second wrong).
+constexpr double ReadingsAgreeWithinSeconds = 0.5;
 
 std::string withoutLastTwo(const std::string& text) {
     return text.size() < 2 ? std::string{} : text.substr(0, text.size() - 2);
 }
 
-std::string firstTen(const std::string& text) {
-    return text.substr(0, 10);
+// A reply as a person can read it in a message: control and non-ASCII bytes become "?".
+std::string printableReply(const std::string& reply) {
+    std::string text = reply.substr(0, 40);
+    for (char& c : text)
+        if (c < 0x20 || c > 0x7e) c = '?';
+    return "\"" + text + (reply.size() > 40 ? "...\"" : "\"");
 }
 
 std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) {
@@ -82,6 +90,20 @@ RunReport Synchroniser::TimeGetSet() {
 }
 
 void Synchroniser::runOpened(RunReport& report) {
+    converse(report);
+    TRS232& rs = state_.RS232;
+    if (report.outcome == RunOutcome::NoAnswer || report.outcome == RunOutcome::ReceiverFault) {
+        rs.Close(); // after a communication error the close's result is not examined
+        return;
+    }
+    if (!rs.Close()) {
+        report.outcome = RunOutcome::CloseFailed;
+        state_.Log.WriteLog("[Error] " + rs.PortName() + "のクローズに失敗しました。");
+        setStatus(report, host_.portNameText() + "のクローズに失敗しました。");
+    }
+}
+
+void Synchroniser::converse(RunReport& report) {
     TRS232& rs = state_.RS232;
     EventLog& log = state_.Log;
 
@@ -93,21 +115,24 @@ void Synchroniser::runOpened(RunReport& report) {
     WaitPumping(2000);
 
     std::string statusLine;
-    if (!waitForAdjustedStatus(statusLine)) {
-        report.outcome = RunOutcome::NoAnswer;
-        setStatus(report, "[Error]電波時計と通信できません。");
-        log.WriteLog("[Error] Communication Error");
-        rs.Close();
-        return;
+    std::string fault;
+    switch (waitForAdjustedStatus(statusLine, fault)) {
+    case StatusSearch::Found:
+        break;
+    case StatusSearch::NoAnswer:
+        return communicationError(report, RunOutcome::NoAnswer, fault);
+    case StatusSearch::Fault:
+        return communicationError(report, RunOutcome::ReceiverFault, fault);
     }
     report.clockStatusLine = statusLine;
 
-    std::string dateText = firstTen(ask("DATE"));
-    std::string timeText = ask("STIM");
-    DateTime pcAtReply = state_.clock.now();
-    DateTime radio = StrToDateTime(dateText + " " + timeText, regional_);
-    long double difference = differenceMinutes(pcAtReply, radio);
-    report.radioTime = radio;
+    const std::optional<ReceiverDate> date = askDate(fault);
+    const std::optional<ReceiverTime> time = date ? askTime(fault) : std::nullopt;
+    const DateTime pcAtReply = state_.clock.now();
+    const std::optional<DateTime> radio = time ? toldTime(*date, *time, fault) : std::nullopt;
+    if (!radio) return communicationError(report, RunOutcome::ReceiverFault, fault);
+    long double difference = differenceMinutes(pcAtReply, *radio);
+    report.radioTime = *radio;
     report.pcTime = pcAtReply;
 
     if (DebugMode)
@@ -118,62 +143,143 @@ void Synchroniser::runOpened(RunReport& report) {
     if (queryOnly_) {
         report.outcome = RunOutcome::Answered;
     } else if (mayAdjust(difference, limit)) {
-        setPhase(statusLine, report);
+        setPhase(statusLine, *radio, pcAtReply, report);
     } else {
         report.outcome = RunOutcome::LimitReached;
-        std::string radioText = RadioTimeText(radio, regional_);
+        std::string radioText = RadioTimeText(*radio, regional_);
         setStatus(report, "Don't Adjust [" + radioText + "]");
         log.WriteLog("[Don't Adjust] RadioClock Time:" + radioText);
     }
-
-    if (!rs.Close()) {
-        report.outcome = RunOutcome::CloseFailed;
-        log.WriteLog("[Error] " + rs.PortName() + "のクローズに失敗しました。");
-        setStatus(report, host_.portNameText() + "のクローズに失敗しました。");
-    }
 }
 
-bool Synchroniser::waitForAdjustedStatus(std::string& statusLine) {
+void Synchroniser::communicationError(RunReport& report, RunOutcome outcome,
+                                      const std::string& fault) {
+    report.outcome = outcome;
+    report.receiverFault = fault;
+    setStatus(report, "[Error]電波時計と通信できません。");
+    state_.Log.WriteLog("[Error] Communication Error");
+}
+
+Synchroniser::StatusSearch Synchroniser::waitForAdjustedStatus(std::string& statusLine,
+                                                               std::string& fault) {
     TRS232& rs = state_.RS232;
     const std::uint32_t start = state_.clock.tickCount();
     for (;;) {
-        if (rs.InQueueCount() <= 0) return false;
-        if (elapsedSince(start, state_.clock.tickCount()) > StatusLoopLimitMs) return false;
+        if (rs.InQueueCount() <= 0) {
+            fault = "no status reply with the word \"adjusted\"";
+            return StatusSearch::NoAnswer;
+        }
+        if (elapsedSince(start, state_.clock.tickCount()) > StatusLoopLimitMs) {
+            fault = "no status reply with the word \"adjusted\" within 3 s";
+            return StatusSearch::NoAnswer;
+        }
         std::string line = rs.ReadLine();
         if (DebugMode) state_.Log.WriteLog(line);
-        if (line.find("adjusted") != std::string::npos) {
-            statusLine = line.size() < 3 ? std::string{} : withoutLastTwo(line);
-            return true;
+        if (!rs.LastLineComplete()) {
+            fault = "a status reply was cut short";
+            return StatusSearch::Fault;
         }
+        if (!hasWordAdjusted(line)) continue;
+        if (!isPrintableLine(line)) {
+            fault = "the status reply holds control bytes: " + printableReply(line);
+            return StatusSearch::Fault;
+        }
+        statusLine = line.size() < 3 ? std::string{} : withoutLastTwo(line);
+        return StatusSearch::Found;
     }
 }
 
-void Synchroniser::setPhase(const std::string& foundStatusLine, RunReport& report) {
+std::optional<std::string> Synchroniser::askCompleteLine(const char* command, std::string& fault) {
+    std::string reply = ask(command);
+    if (reply.empty()) {
+        fault = std::string("no reply to ") + command;
+        return std::nullopt;
+    }
+    if (!state_.RS232.LastLineComplete()) {
+        fault = std::string("the reply to ") + command + " was cut short";
+        return std::nullopt;
+    }
+    return reply;
+}
+
+std::optional<ReceiverDate> Synchroniser::askDate(std::string& fault) {
+    std::optional<std::string> reply = askCompleteLine("DATE", fault);
+    if (!reply) return std::nullopt;
+    std::optional<ReceiverDate> date = parseReceiverDate(*reply);
+    if (!date) fault = "the reply to DATE is not \"yyyy/mm/dd WWW\": " + printableReply(*reply);
+    return date;
+}
+
+std::optional<ReceiverTime> Synchroniser::askTime(std::string& fault) {
+    std::optional<std::string> reply = askCompleteLine("STIM", fault);
+    if (!reply) return std::nullopt;
+    std::optional<ReceiverTime> time = parseReceiverTime(*reply);
+    if (!time) fault = "the reply to STIM is not \"hh:mm:ss\": " + printableReply(*reply);
+    return time;
+}
+
+std::optional<DateTime> Synchroniser::toldTime(const ReceiverDate& date, const ReceiverTime& time,
+                                               std::string& fault) {
+    const DateTime told = receiverDateTime(date, time);
+    if (!weekdayAgrees(date)) {
+        fault = "the weekday of the date reply is not its date's";
+        return std::nullopt;
+    }
+    return told;
+}
+
+void Synchroniser::setPhase(const std::string& foundStatusLine, DateTime firstRadio,
+                            DateTime firstPc, RunReport& report) {
     TRS232& rs = state_.RS232;
     EventLog& log = state_.Log;
     Clock& clock = state_.clock;
 
-    std::string timeText = ask("STIM");
+    std::string fault;
+    std::optional<ReceiverTime> time = askTime(fault);
     DateTime pcAtReply = clock.now();
+    if (!time) return communicationError(report, RunOutcome::ReceiverFault, fault);
     // Near midnight the date asked below could already belong to the next day.
-    if (timeText.substr(0, 5) == "23:59" &&
-        StrToInt(timeText.size() > 6 ? timeText.substr(6, 2) : "") >= 50) {
+    if (time->hour == 23 && time->minute == 59 && time->second >= 50) {
         WaitPumping(10000);
-        timeText = ask("STIM");
+        time = askTime(fault);
         pcAtReply = clock.now();
+        if (!time) return communicationError(report, RunOutcome::ReceiverFault, fault);
     }
     std::uint32_t replyTick = rs.LastRecvTick();
     std::int64_t replyMonotonicNs = rs.LastRecvMonotonicNs();
     // The wait for the set moment must not straddle the tick's wrap.
     if (replyTick >= TickWrapGuard) {
         WaitPumping(10000);
-        timeText = ask("STIM");
+        time = askTime(fault);
         pcAtReply = clock.now();
+        if (!time) return communicationError(report, RunOutcome::ReceiverFault, fault);
         replyTick = rs.LastRecvTick();
         replyMonotonicNs = rs.LastRecvMonotonicNs();
     }
-    std::string dateText = firstTen(ask("DATE"));
-    DateTime newTime{StrToDateTime(dateText + " " + timeText, regional_).days + OneSecond};
+    const std::optional<ReceiverDate> date = askDate(fault);
+    const std::optional<DateTime> told = date ? toldTime(*date, *time, fault) : std::nullopt;
+    if (!told) return communicationError(report, RunOutcome::ReceiverFault, fault);
+
+    // Both readings were taken the same way, so a sound receiver gives the same difference to
+    // within milliseconds; whole seconds apart means one of them is wrong.
+    const double drift = ((told->days - pcAtReply.days) - (firstRadio.days - firstPc.days)) * 86400;
+    if (std::fabs(drift) >= ReadingsAgreeWithinSeconds) {
+        report.outcome = RunOutcome::Inconsistent;
+        report.receiverFault =
+            "the time to be set is " + CurrToStr(drift, regional_) + " s off the first reading";
+        log.WriteLog("[Error] Inconsistent RadioClock Time:" + RadioTimeText(*told, regional_) +
+                     " (" + CurrToStr(drift, regional_) + "s)");
+        setStatus(report, "[Error]電波時計の時刻が一致しません。");
+        return;
+    }
+    if (!mayAdjust(differenceMinutes(pcAtReply, *told), host_.noAdjustLimit())) {
+        report.outcome = RunOutcome::LimitReached;
+        std::string radioText = RadioTimeText(*told, regional_);
+        setStatus(report, "Don't Adjust [" + radioText + "]");
+        log.WriteLog("[Don't Adjust] RadioClock Time:" + radioText);
+        return;
+    }
+    const DateTime newTime{told->days + OneSecond};
 
     std::string failure = setClockOnBoundary(replyTick, replyMonotonicNs, newTime);
     if (!failure.empty()) {

@@ -4,10 +4,13 @@
 #include "core/AppState.h"
 #include "core/rtl/DateTime.h"
 #include "core/rtl/RegionalSettings.h"
+#include "core/sync/ReceiverReading.h"
 #include "core/sync/RunReport.h"
 #include "core/sync/SyncHost.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tavrine {
 
@@ -38,14 +41,28 @@ public:
 private:
     // The run after the busy check and the open; returns after the port has been closed.
     void runOpened(RunReport& report);
-    bool waitForAdjustedStatus(std::string& statusLine);
-    void setPhase(const std::string& statusLine, RunReport& report);
+    // The receiver dialogue and the decision; leaves the port open.
+    void converse(RunReport& report);
+    enum class StatusSearch { Found, NoAnswer, Fault };
+    StatusSearch waitForAdjustedStatus(std::string& statusLine, std::string& fault);
+    void setPhase(const std::string& statusLine, DateTime firstRadio, DateTime firstPc,
+                  RunReport& report);
+    // Reports the communication error that a silent or faulty receiver is.
+    void communicationError(RunReport& report, RunOutcome outcome, const std::string& fault);
     void setStatus(RunReport& report, const std::string& text);
     // Waits for the second boundary after the time reply and sets the clock to `newTime`.
     // Empty on success, else the system's reason.
     std::string setClockOnBoundary(std::uint32_t replyTick, std::int64_t replyMonotonicNs,
                                    DateTime newTime);
     std::string ask(const char* command);
+    // A reply checked for its form; empty, and `fault` saying why, when it cannot be used.
+    std::optional<std::string> askCompleteLine(const char* command, std::string& fault);
+    std::optional<ReceiverDate> askDate(std::string& fault);
+    std::optional<ReceiverTime> askTime(std::string& fault);
+    // The date-time the two replies tell; empty with `fault` when the weekday is not the date's.
+    // Throws EConvertError for a date or time that does not exist.
+    std::optional<DateTime> toldTime(const ReceiverDate& date, const ReceiverTime& time,
+                                     std::string& fault);
 
     AppState& state_;
     SyncHost& host_;

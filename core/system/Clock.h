@@ -26,7 +26,7 @@ public:
 Clock& systemClock();
 
 // Nanoseconds since the Unix epoch of a local time in this machine's time zone; -1 when the
-// time cannot be represented.
+// system clock cannot hold it (before 1970, after 2262).
 std::int64_t localTimeToUnixNs(const LocalTime& t);
 
 } // namespace tavrine

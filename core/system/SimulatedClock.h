@@ -4,6 +4,8 @@
 
 #include "core/system/Clock.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace tavrine {
@@ -21,6 +23,8 @@ public:
     // Moves only the simulated clock; fails only as failSetsWith says.
     std::string setLocalTime(const LocalTime& t) override {
         if (!setFailure_.empty()) return setFailure_;
+        // Refuses what the real clock cannot hold, with the reason the system gives.
+        if (localTimeToUnixNs(t) < 0) return std::strerror(EINVAL);
         offsetDays_ = toDateTime(t).days - base_.now().days;
         return {};
     }

@@ -3,6 +3,7 @@
 #include "core/system/Clock.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -32,7 +33,8 @@ public:
 
     std::string setLocalTime(const LocalTime& t) override {
         std::int64_t ns = localTimeToUnixNs(t);
-        if (ns < 0) return "the local time cannot be represented";
+        // What clock_settime says of a time it cannot hold.
+        if (ns < 0) return std::strerror(EINVAL);
         timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         if (clock_settime(CLOCK_REALTIME, &ts) != 0) return std::strerror(errno);
         return {};
@@ -51,7 +53,9 @@ std::int64_t localTimeToUnixNs(const LocalTime& t) {
     local.tm_sec = t.second;
     local.tm_isdst = -1;
     time_t seconds = mktime(&local);
-    if (seconds == static_cast<time_t>(-1)) return -1;
+    // The system clock holds nanoseconds since 1970 in 64 bits: from 1970 to April 2262.
+    constexpr std::int64_t LastSecond = INT64_MAX / 1000000000 - 1;
+    if (seconds < 0 || static_cast<std::int64_t>(seconds) > LastSecond) return -1;
     return static_cast<std::int64_t>(seconds) * 1000000000 + t.nanosecond;
 }
 

@@ -26,8 +26,10 @@ using namespace std::chrono_literals;
 
 const std::string OpenFailed = "[Error] COM1のオープンに失敗しました。";
 
-long countOf(const std::vector<std::string>& lines, const std::string& line) {
-    return std::count(lines.begin(), lines.end(), line);
+// Lines that begin with `start`.
+long countOf(const std::vector<std::string>& lines, const std::string& start) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.rfind(start, 0) == 0; });
 }
 
 TEST(MainWindowRuns, GoingOnlineRunsAtOnce) {

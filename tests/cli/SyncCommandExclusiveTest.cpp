@@ -23,9 +23,10 @@ TEST(SyncCommandExclusive, APortHeldByAnotherRunIsAnOpenFailure) {
     auto held = rig.run({"--query"});
     EXPECT_EQ(held.exitStatus, 3);
     EXPECT_EQ(held.out, "");
-    EXPECT_EQ(held.err.rfind("COM3のオープンに失敗しました。\n", 0), 0u) << held.err;
+    const std::string why = "(" + rig.receiver.devicePath() + ": held by another program)";
+    EXPECT_EQ(held.err.rfind("COM3のオープンに失敗しました。" + why + "\n", 0), 0u) << held.err;
     EXPECT_EQ(rig.logLines(),
-              (std::vector<std::string>{"[T] [Error] COM3のオープンに失敗しました。"}));
+              (std::vector<std::string>{"[T] [Error] COM3のオープンに失敗しました。" + why}));
     EXPECT_TRUE(rig.receiver.commands().empty());
     EXPECT_TRUE(holder.Opened());
 

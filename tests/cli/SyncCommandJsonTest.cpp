@@ -57,7 +57,9 @@ bool matches(const JsonValue& v, const char* pattern) {
 }
 
 TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
-    test::CommandRig adjustedRig, queryRig;
+    // The adjusting run's receiver answers on its second boundaries, as a real one does, so
+    // that its two readings agree.
+    test::CommandRig adjustedRig(sim::ReceiverBehaviour{}), queryRig;
     sim::ReceiverBehaviour garbled = test::promptReceiver();
     // Ten bytes of date that a terminal or a JSON reader could choke on.
     const std::string date = std::string("\"\\\x1b\xff\xfe\x01") + "abcd";
@@ -106,25 +108,24 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         EXPECT_TRUE(queryRig.logFiles().empty());
     }
     {
-        SCOPED_TRACE("conversion error");
+        SCOPED_TRACE("receiver fault");
         auto result = garbling->wait();
-        EXPECT_EQ(result.exitStatus, 4);
+        EXPECT_EQ(result.exitStatus, 2);
         auto json = parsedLine(result.out);
-        EXPECT_EQ(json["outcome"].text, "conversion-error");
-        EXPECT_EQ(json["exitStatus"].number, 4);
+        EXPECT_EQ(json["outcome"].text, "receiver-fault");
+        EXPECT_EQ(json["exitStatus"].number, 2);
         EXPECT_EQ(json["radioTime"].kind, JsonValue::Null);
         EXPECT_EQ(json["differenceSeconds"].kind, JsonValue::Null);
-        const std::string error = json["error"].text;
-        const std::string start = "'\"\\\x1b" + Fffd + Fffd + "\x01" + "abcd ";
-        EXPECT_EQ(error.substr(0, start.size()), start);
-        EXPECT_TRUE(std::regex_search(
-            error, std::regex(R"( \d\d:\d\d:\d\d' is not a valid date and time$)")))
-            << error;
-        // The same message on standard error, where no byte may steer the terminal.
-        EXPECT_NE(result.err.find("is not a valid date and time"), std::string::npos);
+        EXPECT_EQ(json["error"].text,
+                  "the reply to DATE is not \"yyyy/mm/dd WWW\": \"\"\\????abcd\"");
+        // The same reason on standard error, where no byte may steer the terminal.
+        EXPECT_NE(result.err.find("the reply to DATE is not"), std::string::npos);
         ASSERT_EQ(result.err.back(), '\n');
-        const std::string line = result.err.substr(0, result.err.size() - 1);
-        EXPECT_EQ(printableText(line), line);
+        for (std::size_t start = 0, end; (end = result.err.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string line = result.err.substr(start, end - start);
+            EXPECT_EQ(printableText(line), line);
+        }
     }
 }
 

@@ -30,6 +30,11 @@ std::string pattern(std::string text) {
 }
 
 void asIs(sim::ReceiverBehaviour&) {}
+// A run that sets the clock needs a receiver that answers on its second boundaries, as a real one
+// does: two readings of a prompt one need not agree.
+void onBoundary(sim::ReceiverBehaviour& b) {
+    b.timeAtSecondBoundary = true;
+}
 
 struct Case {
     const char* name;
@@ -49,6 +54,7 @@ const std::string PcBehind = "TAVRINE_SIM_OFFSET=-30";
 const Case cases[] = {
     {.name = "adjusted",
      .environment = {PcBehind},
+     .receiver = onBoundary,
      .exitStatus = 0,
      .out = R"(AdjustTime \d{1,2}:\d\d:\d\d\({30s}s\)<JJY adjusted>\n)",
      .log = {R"(\[T\] \[AdjustTime\] \({30s}s\) JJY adjusted \*\* Caution! \*\*)"}},
@@ -62,7 +68,7 @@ const Case cases[] = {
      .arguments = {"--no-adjust", "1"},
      .environment = {"TAVRINE_SIM_OFFSET=-600"},
      .exitStatus = 1,
-     .out = R"(Don't Adjust \[{time}\]\n)",
+     .err = R"(Don't Adjust \[{time}\]\n)",
      .log = {R"(\[T\] \[Don't Adjust\] RadioClock Time:{time})"}},
     {.name = "silent receiver",
      .environment = {PcBehind},
@@ -79,17 +85,56 @@ const Case cases[] = {
     {.name = "open failure",
      .missingDevice = true,
      .exitStatus = 3,
-     .err = "COM3のオープンに失敗しました。\ntavrine-sync-sim: cannot open .*/missing-device: "
-            "it is missing, held by another run, not open to this user, or not a serial port\n",
-     .log = {R"(\[T\] \[Error\] COM3のオープンに失敗しました。)"},
+     .err = "COM3のオープンに失敗しました。\\((.*/missing-device: No such file or directory)\\)\n"
+            "tavrine-sync-sim: cannot open the port COM3 \\(\\1\\)\n",
+     .log = {R"(\[T\] \[Error\] COM3のオープンに失敗しました。\(.*/missing-device: No such file )"
+             R"(or directory\))"},
      .portTouched = false},
     {.name = "conversion error",
-     .receiver = [](sim::ReceiverBehaviour& b) { b.dateReply = "15/12/2026"; },
+     .receiver = [](sim::ReceiverBehaviour& b) { b.dateReply = "2026/13/45 TUE"; },
      .exitStatus = 4,
-     .err = "tavrine-sync-sim: '15/12/2026 \\d\\d:\\d\\d:\\d\\d' is not a valid date and "
+     .err = "tavrine-sync-sim: '2026/13/45 \\d\\d:\\d\\d:\\d\\d' is not a valid date and "
             "time\n"},
+    {.name = "faulty receiver: the time reply to be set lost",
+     .environment = {PcBehind},
+     .receiver =
+         [](sim::ReceiverBehaviour& b) {
+             b.faults = {{.command = "STIM", .occurrence = 2, .kind = sim::ReplyFaultKind::Lost}};
+         },
+     .exitStatus = 2,
+     .err = "\\[Error\\]電波時計と通信できません。\ntavrine-sync-sim: the receiver is faulty: no "
+            "reply to STIM; the clock was left alone\n",
+     .log = {R"(\[T\] \[Error\] Communication Error)"}},
+    {.name = "faulty receiver: the time to be set three hours off the first reading",
+     .environment = {PcBehind},
+     .receiver =
+         [](sim::ReceiverBehaviour& b) {
+             b.timeAtSecondBoundary = true;
+             b.faults = {{.command = "STIM",
+                          .occurrence = 2,
+                          .kind = sim::ReplyFaultKind::Shifted,
+                          .shiftSeconds = 10800}};
+         },
+     .exitStatus = 2,
+     .err = "\\[Error\\]電波時計の時刻が一致しません。\ntavrine-sync-sim: the receiver is faulty: "
+            "the time to be set is 10(800|799)(\\.\\d+)? s off the first reading; the clock was "
+            "left alone\n",
+     .log = {R"(\[T\] \[Error\] Inconsistent RadioClock Time:{time} \(10(800|799)(\.\d+)?s\))"}},
+    {.name = "a time the system clock cannot hold",
+     .arguments = {"--no-adjust", "0"},
+     .receiver =
+         [](sim::ReceiverBehaviour& b) {
+             b.timeAtSecondBoundary = true;
+             b.clockOffsetSeconds = -60 * 365.25 * 86400; // 1966, before the clock's epoch
+         },
+     .exitStatus = 5,
+     .err = "\\[Error\\]時刻を設定できません。\ntavrine-sync-sim: the system refused to set "
+            "the clock \\(Invalid argument\\); setting it needs root or the capability "
+            "cap_sys_time\n",
+     .log = {R"(\[T\] \[Error\] 時刻の設定に失敗しました。\(Invalid argument\))"}},
     {.name = "set failure",
      .environment = {PcBehind, "TAVRINE_SIM_SET_FAILS=Operation not permitted"},
+     .receiver = onBoundary,
      .exitStatus = 5,
      .err = "\\[Error\\]時刻を設定できません。\ntavrine-sync-sim: the system refused to set "
             "the clock \\(Operation not permitted\\); setting it needs root or the capability "

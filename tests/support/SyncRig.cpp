@@ -7,9 +7,7 @@ namespace tavrine::test {
 SyncRig::SyncRig(SyncRigOptions opts)
     : options(std::move(opts)), receiver(options.receiver), ports(receiver.devicePath()),
       opener(makeSystemSerialPortOpener(&ports)), clock(options.startTick, options.clockSpeed),
-      state(*opener, clock),
-      sync(state, host, regional,
-           options.clockSpeed == 0 ? SetAlignment::Tick : SetAlignment::Monotonic) {
+      state(*opener, clock), sync(state, host, regional) {
     state.Log.CsvLog = options.csv;
     state.Log.RecordTemperature = options.temperature;
     state.Log.LogFileName = dir.file(options.csv ? "tavrine261215.csv" : "tavrine261215.log");

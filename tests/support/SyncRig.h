@@ -20,8 +20,7 @@ namespace tavrine::test {
 struct SyncRigOptions {
     sim::ReceiverBehaviour receiver;
     std::uint32_t startTick = 1000;
-    // 0 freezes the clock: waits then pass in virtual time and the set moment is found by the
-    // tick (a frozen monotonic clock could not be spun on).
+    // 0 freezes the clock: waits then pass in virtual time.
     double clockSpeed = 1.0;
     bool csv = false;
     bool temperature = false;

@@ -43,7 +43,13 @@ std::uint32_t TestClock::tickCount() const {
 }
 
 std::int64_t TestClock::monotonicNanoseconds() const {
-    return static_cast<std::int64_t>(startTick_) * 1000000 + elapsedNs();
+    const std::int64_t now = static_cast<std::int64_t>(startTick_) * 1000000 + elapsedNs();
+    if (speed_ == 0) {
+        // A frozen clock still lets a microsecond pass per look, so that a run can spin on it.
+        std::lock_guard lock(mutex_);
+        advancedNs_ += 1000;
+    }
+    return now;
 }
 
 DateTime TestClock::now() const {

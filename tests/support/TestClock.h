@@ -11,7 +11,8 @@
 namespace tavrine::test {
 
 // The tick and the monotonic clock run from the real monotonic clock `speed` times as fast
-// (0: frozen) plus whatever advance() added; the tick starts at a chosen value. The wall clock
+// (0: frozen, but every read of the monotonic clock lets a microsecond pass) plus whatever
+// advance() added; the tick starts at a chosen value. The wall clock
 // runs with the real clock at `speed` but ignores advance(), so a test with a frozen clock
 // controls `Now` exactly; it starts at the machine's local time plus an offset that
 // setWallOffsetSeconds, setWallTime and a successful set move.
@@ -49,7 +50,7 @@ private:
     std::int64_t startRealNs_;
     DateTime startWall_;
     mutable std::mutex mutex_;
-    std::int64_t advancedNs_ = 0;
+    mutable std::int64_t advancedNs_ = 0;
     double wallOffsetDays_ = 0.0;
     std::string failReason_;
     std::vector<Set> sets_;

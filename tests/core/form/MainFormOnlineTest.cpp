@@ -27,7 +27,7 @@ TEST(MainFormOnline, SwitchRunsAtOnceThenTheTimerRepeatsUntilOffline) {
     EXPECT_TRUE(rig.state.IsOnline);
     EXPECT_EQ(rig.view.onlineCaption, "オフライン");
     EXPECT_THAT(rig.view.statuses, ::testing::Contains("オンライン"));
-    EXPECT_EQ(rig.view.status(), "COM1のオープンに失敗しました。");
+    EXPECT_THAT(rig.view.status(), StartsWith("COM1のオープンに失敗しました。("));
     EXPECT_TRUE(rig.form.Timer1().enabled());
     EXPECT_EQ(rig.timer.armed, 600000ms);
 
@@ -41,9 +41,9 @@ TEST(MainFormOnline, SwitchRunsAtOnceThenTheTimerRepeatsUntilOffline) {
     EXPECT_FALSE(rig.form.Timer1().enabled());
     EXPECT_FALSE(rig.timer.armed);
 
-    EXPECT_THAT(rig.logLines(),
-                ElementsAre(logged("[Start Program] Tavrine Version0.02a"), logged("ON Line"),
-                            logged(OpenFailed), logged(OpenFailed), logged("OFF Line")));
+    EXPECT_THAT(rig.logLines(), ElementsAre(logged("[Start Program] Tavrine Version0.02a"),
+                                            logged("ON Line"), StartsWith(logged(OpenFailed)),
+                                            StartsWith(logged(OpenFailed)), logged("OFF Line")));
 }
 
 TEST(MainFormOnline, ClicksDuringATimerRunMeetTheBusyCheckAndOfflineStopsTheTimer) {
@@ -98,14 +98,14 @@ TEST(MainFormOnline, OfflineDuringTheSwitchsOwnFirstRunStaysOffline) {
 TEST(MainFormOnline, ConversionErrorInTheFirstRunStillCompletesTheSwitch) {
     sim::ReceiverBehaviour receiver;
     receiver.timeAtSecondBoundary = false;
-    receiver.dateReply = "not a date";
+    receiver.dateReply = "2026/13/45 TUE"; // the receiver's form, but no date
     FormRig rig({.receiver = receiver});
     rig.form.FormCreate();
     rig.form.BOnlineClick();
 
     ASSERT_EQ(rig.view.errors.size(), 1u);
     EXPECT_THAT(rig.view.errors[0],
-                ::testing::MatchesRegex("'not a date .*' is not a valid date and time\\."));
+                ::testing::MatchesRegex("'2026/13/45 .*' is not a valid date and time\\."));
     EXPECT_TRUE(rig.state.IsOnline);
     EXPECT_EQ(rig.view.onlineCaption, "オフライン");
     EXPECT_TRUE(rig.form.Timer1().enabled());

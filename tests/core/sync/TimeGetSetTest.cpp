@@ -70,7 +70,6 @@ TEST(TimeGetSet, AdjustsTheClockOnTheReceiversSecondBoundary) {
 TEST(TimeGetSet, CsvRowsWithAndWithoutTemperature) {
     for (bool temperature : {false, true}) {
         SyncRigOptions o;
-        o.receiver.timeAtSecondBoundary = false;
         o.csv = true;
         o.temperature = temperature;
         SyncRig rig(o);
@@ -224,18 +223,21 @@ TEST(TimeGetSet, NestedRunDuringTheWaitIsRefusedAndTheFirstCompletes) {
     EXPECT_EQ(rig.clock.sets().size(), 1u);
 }
 
+// The receiver's form, but no such date: the conversion error of a reply that cannot be read.
 TEST(TimeGetSet, ReplyThatDoesNotConvertRaisesWithThePortClosed) {
-    SyncRigOptions o;
-    o.clockSpeed = 0;
-    o.receiver.timeAtSecondBoundary = false;
-    o.receiver.garbage = true;
+    SyncRigOptions o = fixedReceiver("2003/02/30", "12:00:00");
+    o.receiver.dateReply = "2003/02/30 SUN";
     SyncRig rig(o);
-    EXPECT_THROW(rig.sync.TimeGetSet(), EConvertError);
+    try {
+        rig.sync.TimeGetSet();
+        ADD_FAILURE() << "no conversion error";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'2003/02/30 12:00:00' is not a valid date and time");
+    }
     EXPECT_FALSE(rig.state.RS232.Opened());
     EXPECT_TRUE(rig.logLines().empty());
     EXPECT_TRUE(rig.host.statuses.empty());
-    rig.receiver.setBehaviour(o.receiver); // the next run is not refused as busy
-    EXPECT_THROW(rig.sync.TimeGetSet(), EConvertError);
+    EXPECT_THROW(rig.sync.TimeGetSet(), EConvertError); // the next run is not refused as busy
 }
 
 TEST(TimeGetSet, LastMinuteGuardWaitsAndRereadsTheTime) {
@@ -283,15 +285,6 @@ TEST(TimeGetSet, FailedClockSetIsReportedNotHidden) {
                   "[T] [Error] 時刻の設定に失敗しました。(Operation not permitted)"}));
     EXPECT_EQ(rig.host.statuses, (std::vector<std::string>{"[Error]時刻を設定できません。"}));
     EXPECT_FALSE(rig.state.RS232.Opened());
-}
-
-TEST(TimeGetSet, EmptyTimeReplyWithoutLimitSetsOneSecondPastMidnight) {
-    SyncRigOptions o = fixedReceiver("2003/05/01", "");
-    o.receiver.silentTime = true; // no byte within the time-out: an empty line
-    SyncRig rig(o);
-    rig.sync.TimeGetSet();
-    ASSERT_EQ(rig.clock.sets().size(), 1u);
-    EXPECT_EQ(toDateTime(rig.clock.sets()[0].value).days, at(0, 0, 1).days);
 }
 
 TEST(TimeGetSet, OneCharacterTemperatureReplyLogsAnEmptyText) {

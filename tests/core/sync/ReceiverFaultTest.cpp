@@ -1,0 +1,157 @@
+// Whole runs against a receiver whose replies go wrong: lost, cut short, not of their form, or
+// telling another time than the first reading. None may set the clock; each ends as the
+// receiver fault it is, in the text log and the CSV log alike.
+#include "tests/support/SyncRig.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace tavrine {
+namespace {
+
+using sim::ReplyFault;
+using sim::ReplyFaultKind;
+using test::SyncRig;
+using test::SyncRigOptions;
+
+const std::vector<std::string> CommunicationError = {"[T] [Error] Communication Error"};
+
+struct FaultCase {
+    const char* name;
+    void (*misbehave)(sim::ReceiverBehaviour&);
+    RunOutcome outcome;
+    const char* fault;
+    std::vector<std::string> commands;
+};
+
+ReplyFault fault(const char* command, int occurrence, ReplyFaultKind kind, double shift = 0) {
+    ReplyFault f;
+    f.command = command;
+    f.occurrence = occurrence;
+    f.kind = kind;
+    f.shiftSeconds = shift;
+    return f;
+}
+
+const std::vector<std::string> UpToSetTime = {"STUS", "DATE", "STIM", "STIM"};
+
+const FaultCase faultCases[] = {
+    {"the set phase's time reply lost",
+     [](sim::ReceiverBehaviour& b) { b.faults = {fault("STIM", 2, ReplyFaultKind::Lost)}; },
+     RunOutcome::ReceiverFault, "no reply to STIM", UpToSetTime},
+    {"the set phase's date reply lost",
+     [](sim::ReceiverBehaviour& b) { b.faults = {fault("DATE", 2, ReplyFaultKind::Lost)}; },
+     RunOutcome::ReceiverFault,
+     "no reply to DATE",
+     {"STUS", "DATE", "STIM", "STIM", "DATE"}},
+    {"the first time reply lost",
+     [](sim::ReceiverBehaviour& b) { b.faults = {fault("STIM", 1, ReplyFaultKind::Lost)}; },
+     RunOutcome::ReceiverFault,
+     "no reply to STIM",
+     {"STUS", "DATE", "STIM"}},
+    {"the set phase's time reply late, past the time-out",
+     [](sim::ReceiverBehaviour& b) { b.faults = {fault("STIM", 2, ReplyFaultKind::Late)}; },
+     RunOutcome::ReceiverFault, "no reply to STIM", UpToSetTime},
+    {"a time reply cut short",
+     [](sim::ReceiverBehaviour& b) { b.faults = {fault("STIM", 2, ReplyFaultKind::Cut)}; },
+     RunOutcome::ReceiverFault, "the reply to STIM was cut short", UpToSetTime},
+    {"a status reply cut short",
+     [](sim::ReceiverBehaviour& b) { b.faults = {fault("STUS", 1, ReplyFaultKind::Cut)}; },
+     RunOutcome::ReceiverFault,
+     "a status reply was cut short",
+     {"STUS"}},
+    {"a date reply not of its form",
+     [](sim::ReceiverBehaviour& b) { b.dateReply = "2003-05-01 THU"; },
+     RunOutcome::ReceiverFault,
+     "the reply to DATE is not \"yyyy/mm/dd WWW\": \"2003-05-01 THU\"",
+     {"STUS", "DATE"}},
+    {"a time reply not of its form",
+     [](sim::ReceiverBehaviour& b) { b.timeReply = "12:00"; },
+     RunOutcome::ReceiverFault,
+     "the reply to STIM is not \"hh:mm:ss\": \"12:00\"",
+     {"STUS", "DATE", "STIM"}},
+    {"a weekday that is not the date's",
+     [](sim::ReceiverBehaviour& b) { b.dateReply = "2003/05/01 FRI"; },
+     RunOutcome::ReceiverFault,
+     "the weekday of the date reply is not its date's",
+     {"STUS", "DATE", "STIM"}},
+    {"a status of \"unadjusted\"",
+     [](sim::ReceiverBehaviour& b) { b.statusLines = {"JJY unadjusted"}; },
+     RunOutcome::NoAnswer,
+     "no status reply with the word \"adjusted\"",
+     {"STUS"}},
+};
+
+TEST(ReceiverFault, EachFaultyReplyEndsTheRunWithoutSettingTheClock) {
+    for (const FaultCase& c : faultCases) {
+        for (bool csv : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (csv ? " (CSV log)" : " (text log)"));
+            SyncRigOptions o;
+            o.clockSpeed = 0;
+            o.receiver.timeAtSecondBoundary = false;
+            o.receiver.dateReply = "2003/05/01 THU";
+            o.receiver.timeReply = "12:00:00";
+            o.csv = csv;
+            c.misbehave(o.receiver);
+            SyncRig rig(o);
+            rig.host.limit = 60;
+            rig.clock.setWallTime(encodeDateTime(2003, 5, 1, 12, 0, 0));
+
+            const RunReport report = rig.sync.TimeGetSet();
+            EXPECT_EQ(report.outcome, c.outcome);
+            EXPECT_EQ(report.receiverFault, c.fault);
+            EXPECT_TRUE(rig.clock.sets().empty());
+            EXPECT_EQ(rig.logLines(), csv ? std::vector<std::string>{} : CommunicationError);
+            EXPECT_EQ(rig.host.statuses,
+                      (std::vector<std::string>{"[Error]電波時計と通信できません。"}));
+            EXPECT_EQ(rig.commands(), c.commands);
+            EXPECT_FALSE(rig.state.RS232.Opened());
+        }
+    }
+}
+
+// The reading to be set jumps away from the first one: the receiver sends it on its second
+// boundary as usual, so only the comparison of the two readings can tell.
+TEST(ReceiverFault, SetReadingThatDisagreesWithTheFirstIsNotSet) {
+    struct Case {
+        ReplyFault jump;
+        const char* drift;
+    } cases[] = {
+        {fault("DATE", 2, ReplyFaultKind::Shifted, 365 * 86400.0), "3153(6000|5999)"},
+        {fault("STIM", 2, ReplyFaultKind::Shifted, 3 * 3600.0), "(10800|10799)"},
+    };
+    for (const Case& c : cases) {
+        for (bool csv : {false, true}) {
+            SCOPED_TRACE(c.jump.command + (csv ? " (CSV log)" : " (text log)"));
+            SyncRigOptions o;
+            o.csv = csv;
+            o.receiver.faults = {c.jump};
+            SyncRig rig(o);
+            rig.host.limit = 60;
+            rig.clock.setWallOffsetSeconds(-20);
+
+            const RunReport report = rig.sync.TimeGetSet();
+            EXPECT_EQ(report.outcome, RunOutcome::Inconsistent);
+            EXPECT_TRUE(rig.clock.sets().empty());
+            const auto log = rig.logLines();
+            if (csv) {
+                EXPECT_TRUE(log.empty());
+            } else {
+                ASSERT_EQ(log.size(), 1u);
+                EXPECT_TRUE(std::regex_match(
+                    log[0], std::regex(R"(\[T\] \[Error\] Inconsistent RadioClock Time:)"
+                                       R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \()" +
+                                       std::string(c.drift) + R"((\.\d+)?s\))")))
+                    << log[0];
+            }
+            EXPECT_EQ(rig.host.statuses,
+                      (std::vector<std::string>{"[Error]電波時計の時刻が一致しません。"}));
+            EXPECT_FALSE(rig.state.RS232.Opened());
+        }
+    }
+}
+
+} // namespace
+} // namespace tavrine
