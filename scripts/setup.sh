@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
+  g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip
 )
 
 missing=()

@@ -1,0 +1,151 @@
+// Serial ports on Windows: CreateFile without sharing, the driver's queues, 8N1 at the requested
+// rate with every other member of the DCB kept, and time-outs set for each read.
+#include "core/system/SerialDevice.h"
+
+#include "core/UConst.h"
+#include "platform/windows/WinText.h"
+
+#include <windows.h>
+
+#include <utility>
+
+namespace tavrine {
+namespace {
+
+// A blocked line (flow control holding the transmitter) must not hold the window for ever.
+constexpr DWORD WriteTimeoutMs = 2000;
+
+SerialOpenResult failed(std::string reason) {
+    return {nullptr, std::move(reason)};
+}
+
+std::string systemReason(const std::string& path, DWORD error) {
+    // No sharing is asked for, so another holder shows as a refused access.
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
+        return path + ": held by another program";
+    return path + ": " + win::systemMessage(error);
+}
+
+class WindowsSerialDevice final : public SerialDevice {
+public:
+    WindowsSerialDevice(HANDLE handle, std::chrono::nanoseconds characterTime)
+        : handle_(handle), characterTime_(characterTime) {}
+    ~WindowsSerialDevice() override { close(); }
+
+    bool write(const std::string& bytes) override {
+        DWORD written = 0;
+        return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                         nullptr) != FALSE;
+    }
+
+    bool readByte(std::chrono::milliseconds timeout, char& out) override {
+        if (!setReadTimeout(timeout)) return false;
+        DWORD got = 0;
+        return ReadFile(handle_, &out, 1, &got, nullptr) && got == 1;
+    }
+
+    int inQueueCount() override {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(handle_, &errors, &status)) return -1;
+        return static_cast<int>(status.cbInQue);
+    }
+
+    bool close() override {
+        if (handle_ == INVALID_HANDLE_VALUE) return true;
+        if (!CloseHandle(handle_)) return false;
+        handle_ = INVALID_HANDLE_VALUE;
+        return true;
+    }
+
+    std::chrono::nanoseconds characterTime() const override { return characterTime_; }
+
+private:
+    // A read of one byte that returns when the byte arrives or `timeout` has passed; the
+    // driver is told only when the time-out changes.
+    bool setReadTimeout(std::chrono::milliseconds timeout) {
+        const DWORD ms = static_cast<DWORD>(timeout.count() < 0 ? 0 : timeout.count());
+        if (ms == currentReadMs_) return true;
+        COMMTIMEOUTS t{};
+        if (ms == 0) {
+            // All zeros would mean "wait for ever"; this combination returns at once.
+            t.ReadIntervalTimeout = MAXDWORD;
+        } else {
+            t.ReadTotalTimeoutConstant = ms;
+        }
+        t.WriteTotalTimeoutConstant = WriteTimeoutMs;
+        if (!SetCommTimeouts(handle_, &t)) return false;
+        currentReadMs_ = ms;
+        return true;
+    }
+
+    HANDLE handle_;
+    std::chrono::nanoseconds characterTime_;
+    DWORD currentReadMs_ = MAXDWORD;
+};
+
+class WindowsSerialPortOpener final : public SerialPortOpener {
+public:
+    explicit WindowsSerialPortOpener(const PortMap* map) : map_(map) {}
+
+    SerialOpenResult open(const std::string& portName, int baudRate) override {
+        const std::string path = devicePath(portName);
+        HANDLE h = CreateFileW(win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return failed(systemReason(path, GetLastError()));
+        auto give = [h](std::string reason, bool abort) {
+            if (abort) PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT);
+            CloseHandle(h);
+            return failed(std::move(reason));
+        };
+        if (GetFileType(h) != FILE_TYPE_CHAR) return give(path + ": not a serial device", false);
+        if (!SetupComm(h, InQueueSize, OutQueueSize))
+            return give(path + ": line settings refused: " + win::systemMessage(GetLastError()),
+                        true);
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(h, &dcb)) return give(path + ": not a serial device", false);
+        // Only the rate and the frame change; flow control and the modem lines stay as they are.
+        dcb.BaudRate = baudRate == 4800 ? CBR_4800 : CBR_9600;
+        dcb.ByteSize = 8;
+        dcb.Parity = NOPARITY;
+        dcb.StopBits = ONESTOPBIT;
+        if (!SetCommState(h, &dcb))
+            return give(path + ": line settings refused: " + win::systemMessage(GetLastError()),
+                        true);
+        // Replies still queued from an earlier run (one that was killed, say) are not ours.
+        PurgeComm(h, PURGE_RXCLEAR);
+        // Start bit, 8 data bits, stop bit.
+        const auto charTime =
+            std::chrono::nanoseconds(10LL * 1000000000 / static_cast<long long>(dcb.BaudRate));
+        return {std::make_unique<WindowsSerialDevice>(h, charTime), {}};
+    }
+
+private:
+    std::string devicePath(const std::string& portName) const {
+        std::string path = map_ ? map_->devicePathFor(portName) : std::string{};
+        if (path.empty()) return defaultDevicePath(portName);
+        // A bare name such as COM12 is a device only in the device namespace.
+        if (path.rfind("\\\\", 0) != 0) path = "\\\\.\\" + path;
+        return path;
+    }
+
+    const PortMap* map_;
+};
+
+} // namespace
+
+std::string defaultDevicePath(const std::string& portName) {
+    return "\\\\.\\" + portName;
+}
+
+std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map) {
+    return std::make_unique<WindowsSerialPortOpener>(map);
+}
+
+std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map, std::string) {
+    // Windows opens ports without sharing; there is no lock folder to choose.
+    return std::make_unique<WindowsSerialPortOpener>(map);
+}
+
+} // namespace tavrine
