@@ -1,0 +1,117 @@
+// The main window on Win32: a modeless dialog whose controls sit at their design positions,
+// forwarding their events to the toolkit-neutral MainForm, with the status bar, the right-click
+// menu, the repeat timer and the notification-area icon.
+#pragma once
+
+#include "app/win32/SpinEdit.h"
+#include "app/win32/TrayIcon.h"
+#include "core/form/MainForm.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+namespace tavrine::win32 {
+
+class MainWindow final : public MainFormView, private OneShotTimer {
+public:
+    MainWindow(AppState& state, ProgramFiles files, const RegionalSettings& regional);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Start-up, as the window's creation runs it; then the window shows unless start-up left it
+    // in the notification area (or no notification area took the icon).
+    void startUp();
+    // Shut-down has run and no handler is still running: the program may end.
+    bool closed() const { return closed_; }
+    HWND handle() const { return window_; }
+    // Dispatches one message to the window's controls as the event loop does.
+    void dispatchMessage(MSG& message);
+    MainForm& form() { return form_; }
+
+    // Control identifiers (never IDOK or IDCANCEL, which a dialog makes of Enter and Escape).
+    enum ControlId : int {
+        IdTimeSP = 100,
+        IdComNo,
+        IdNoAdjust,
+        IdCBTemp,
+        IdCBcsv,
+        IdCBRun,
+        IdBOnline,
+        IdBTimeSet,
+        IdStatusBar1,
+        IdAbout1,
+        IdViewLOGFILE1,
+        IdExit1,
+    };
+    std::string statusText() const;
+    bool trayIconShown() const { return tray_ && tray_->shown(); }
+
+    // MainFormView
+    void setCaption(const std::string& caption) override;
+    void selectFirstPort() override;
+    std::string portText() const override;
+    void setPortText(const std::string& text) override;
+    int intervalValue() const override { return TimeSP.value(); }
+    std::string intervalText() const override { return TimeSP.text(); }
+    void setIntervalValue(int value) override { TimeSP.setValue(value); }
+    int noAdjustValue() const override { return NoAdjust.value(); }
+    std::string noAdjustText() const override { return NoAdjust.text(); }
+    void setNoAdjustValue(int value) override { NoAdjust.setValue(value); }
+    bool isChecked(CheckBoxId box) const override;
+    void setChecked(CheckBoxId box, bool checked) override;
+    void setOnlineButtonCaption(const std::string& caption) override;
+    void setStatusText(const std::string& text) override;
+    void showMessage(const std::string& text) override;
+    void showError(const std::string& text) override;
+    void processEvents(std::chrono::nanoseconds maxWait) override;
+    void showAboutBox() override;
+    void openInTextEditor(const std::string& path) override;
+    void requestClose() override;
+    void setShowOnStart(bool show) override { showOnStart_ = show; }
+    void addTrayIcon() override;
+    void removeTrayIcon() override;
+
+private:
+    // OneShotTimer, Timer1's countdown.
+    void start(std::chrono::milliseconds after) override;
+    void stop() override;
+
+    static INT_PTR CALLBACK dialogProc(HWND, UINT, WPARAM, LPARAM);
+    INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    void layout();
+    void onCommand(int id, int code);
+    INT_PTR onNotify(const NMHDR& header);
+    // Runs one of MainForm's handlers; once shut-down has run and the outermost handler has
+    // returned, the window goes and the program may end.
+    void dispatch(const std::function<void()>& handler);
+    void closeRequested();
+    // The tray icon's click: the window shows, restored, in front and focused.
+    void FormShow();
+    HWND checkBox(CheckBoxId box) const;
+    HWND control(int id) const { return GetDlgItem(window_, id); }
+
+    MainForm form_;
+    HWND window_ = nullptr;
+    HFONT font_ = nullptr;
+    HICON icon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HMENU popupMenu_ = nullptr;
+    int dpi_ = 96;
+    SpinEdit TimeSP{1, 999999999, 1};
+    SpinEdit NoAdjust{0, 0, 60};
+    std::unique_ptr<TrayIcon> tray_;
+    bool controlsReady_ = false;
+    bool showOnStart_ = true;
+    int handlerDepth_ = 0;
+    bool shutDown_ = false;
+    bool closed_ = false;
+};
+
+// Runs the event loop until the window has closed and no run is waiting any more.
+int runEventLoop(MainWindow& window);
+
+} // namespace tavrine::win32

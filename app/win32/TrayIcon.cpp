@@ -1,0 +1,47 @@
+#include "app/win32/TrayIcon.h"
+
+#include <shellapi.h>
+
+#include <cwchar>
+
+namespace tavrine::win32 {
+
+TrayIcon::TrayIcon(HWND window, HICON icon) {
+    data_.cbSize = sizeof data_;
+    data_.hWnd = window;
+    data_.uID = 1;
+    data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data_.uCallbackMessage = callbackMessage();
+    data_.hIcon = icon;
+    wcsncpy(data_.szTip, L"Tavrine", sizeof data_.szTip / sizeof data_.szTip[0] - 1);
+}
+
+UINT TrayIcon::callbackMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Tavrine");
+    return message;
+}
+
+UINT TrayIcon::taskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
+bool TrayIcon::add() {
+    wanted_ = true;
+    if (!shown_) shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
+    return shown_;
+}
+
+void TrayIcon::remove() {
+    wanted_ = false;
+    if (shown_) Shell_NotifyIconW(NIM_DELETE, &data_);
+    shown_ = false;
+}
+
+void TrayIcon::notificationAreaCreated() {
+    // The old notification area went with its icons.
+    shown_ = false;
+    if (wanted_) add();
+}
+
+} // namespace tavrine::win32
