@@ -1,0 +1,109 @@
+; The Windows installer: installs Tavrine for the current user (no administrator needed), so that
+; its settings file and logs sit beside the program as they do in the portable copy. Adds a
+; Start-menu entry and, if chosen, a start with Windows.
+;   makensis -DVERSION=0.02a -DSOURCE_DIR=<folder with the programs> -DOUT_FILE=<setup.exe> tavrine.nsi
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+
+!ifndef VERSION
+  !error "VERSION is not defined"
+!endif
+!ifndef SOURCE_DIR
+  !error "SOURCE_DIR is not defined"
+!endif
+!ifndef ICON_FILE
+  !error "ICON_FILE is not defined"
+!endif
+!ifndef OUT_FILE
+  !define OUT_FILE "tavrine-${VERSION}-setup.exe"
+!endif
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrine"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+
+Name "Tavrine ${VERSION}"
+OutFile "${OUT_FILE}"
+InstallDir "$LOCALAPPDATA\Programs\Tavrine"
+InstallDirRegKey HKCU "Software\Tavrine" "InstallDir"
+
+VIProductVersion "1.0.0.0"
+VIAddVersionKey /LANG=1033 "ProductName" "Tavrine"
+VIAddVersionKey /LANG=1033 "FileDescription" "Tavrine setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "CompanyName" "Tavrine developers"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Tavrine developers"
+
+!define MUI_ICON "${ICON_FILE}"
+!define MUI_UNICON "${ICON_FILE}"
+!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_FINISHPAGE_RUN "$INSTDIR\tavrine.exe"
+
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "Japanese"
+!insertmacro MUI_LANGUAGE "English"
+
+LangString SecStartMenu ${LANG_JAPANESE} "スタートメニューに登録する"
+LangString SecStartMenu ${LANG_ENGLISH} "Start-menu entry"
+LangString SecAutostart ${LANG_JAPANESE} "Windows の起動時に開始する"
+LangString SecAutostart ${LANG_ENGLISH} "Start with Windows"
+
+Section "Tavrine" SecProgram
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  File "${SOURCE_DIR}\tavrine.exe"
+  File "${SOURCE_DIR}\tavrine-sync.exe"
+  File "${SOURCE_DIR}\README.txt"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKCU "Software\Tavrine" "InstallDir" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavrine"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Tavrine developers"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tavrine.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "$(SecStartMenu)" SecStartMenuEntry
+  CreateShortcut "$SMPROGRAMS\Tavrine.lnk" "$INSTDIR\tavrine.exe"
+SectionEnd
+
+; Off unless chosen: the program then starts hidden in the notification area only when its own
+; "go online at start-up" setting is on.
+Section /o "$(SecAutostart)" SecAutostartEntry
+  WriteRegStr HKCU "${RUN_KEY}" "Tavrine" '"$INSTDIR\tavrine.exe"'
+SectionEnd
+
+Function .onInit
+  ; /AUTOSTART on the command line chooses the start with Windows in a silent install too.
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/AUTOSTART" $R1
+  IfErrors +2
+    SectionSetFlags ${SecAutostartEntry} ${SF_SELECTED}
+FunctionEnd
+
+Section "Uninstall"
+  DeleteRegValue HKCU "${RUN_KEY}" "Tavrine"
+  Delete "$SMPROGRAMS\Tavrine.lnk"
+  Delete "$INSTDIR\tavrine.exe"
+  Delete "$INSTDIR\tavrine-sync.exe"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\uninstall.exe"
+  ; The settings file and the logs are the user's: they stay, and so does the folder then.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "Software\Tavrine"
+SectionEnd

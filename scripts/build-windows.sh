@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs (statically linked) and packs them: a portable zip and an
+# NSIS installer in dist/. Usage: scripts/build-windows.sh [build folder, default build-windows]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+build=${1:-build-windows}
+# -O2 as in every other build (GCC 12 warns falsely about std::string at -O3); the symbols are
+# stripped from the packed programs.
+version=$(sed -n 's/.*VersionText = "\(.*\)";/\1/p' core/UConst.h)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRINE_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target tavrine tavrine-sync
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$stage/Tavrine" dist
+for exe in "$build/app/win32/tavrine.exe" "$build/cli/tavrine-sync.exe"; do
+    x86_64-w64-mingw32-strip -o "$stage/Tavrine/$(basename "$exe")" "$exe"
+done
+cp packaging/windows/README.txt "$stage/Tavrine/"
+
+zip_file="dist/tavrine-$version-windows-x64.zip"
+rm -f "$zip_file"
+(cd "$stage" && zip -q -9 -r "$OLDPWD/$zip_file" Tavrine)
+
+cp app/win32/resources/tavrine.ico "$stage/"
+setup_file="dist/tavrine-$version-setup.exe"
+makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$stage/Tavrine" -DICON_FILE="$stage/tavrine.ico" \
+    -DOUT_FILE="$PWD/$setup_file" packaging/windows/tavrine.nsi
+echo "Built $zip_file and $setup_file"
