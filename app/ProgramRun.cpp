@@ -40,6 +40,7 @@ int runProgram(QApplication& app, ProgramWiring& wiring) {
     const RegionalSettings regional = readPlatformRegionalSettings();
     auto opener = makeSystemSerialPortOpener(&wiring.ports());
     AppState state(*opener, wiring.clock());
+    state.hardwareClock = wiring.hardwareClock();
     TForm1 window(state, wiring.files(), regional);
     // A logout or `kill` shuts down as the close box does: "Exit Program" is logged, the
     // icon removed and the settings flushed, after a waiting run has finished.

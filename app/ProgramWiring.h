@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/system/Clock.h"
+#include "core/system/HardwareClock.h"
 #include "core/system/ProgramFolders.h"
 #include "core/system/SerialDevice.h"
 
@@ -13,6 +14,8 @@ public:
     virtual Clock& clock() = 0;
     virtual const PortMap& ports() const = 0;
     virtual ProgramFiles files() const = 0;
+    // The battery-backed clock to set after an adjustment; none for builds with a simulated one.
+    virtual HardwareClock* hardwareClock() { return nullptr; }
 };
 
 } // namespace tavrine

@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "core/system/TimeZones.h"
+
 #include <cctype>
 #include <charconv>
 #include <functional>
@@ -54,6 +56,13 @@ const ValueOption valueOptions[] = {
          auto minutes = parseWholeNumber(v);
          if (!minutes) return "--no-adjust: '" + v + "' is not a whole number of minutes";
          o.noAdjustLimit = *minutes;
+         return std::string{};
+     }},
+    {"--receiver-zone",
+     [](CommandOptions& o, const std::string& v) {
+         if (!isKnownTimeZone(v))
+             return "--receiver-zone: '" + v + "' is not a time zone of this system";
+         o.receiverZone = v;
          return std::string{};
      }},
 };
@@ -136,6 +145,9 @@ Options:
   --port COMn          the receiver's port, COM1 to COM9 (settings: COM)
   --no-adjust MINUTES  leave the clock alone when it is this many minutes off or more;
                        0: always adjust (settings: NoAdjustTime)
+  --receiver-zone ZONE the time zone of the receiver's replies: Asia/Tokyo for a JJY
+                       receiver that tells Japan time, or local for this computer's zone
+                       (settings: TimeZone in [Receiver]; default local)
   --temperature        record the receiver's temperature after an adjustment
   --no-temperature       (settings: Temperature)
   --csv                write the CSV log instead of the text log
@@ -146,13 +158,17 @@ Options:
   --version            show the version and exit
 
 The options override the settings file for this run only; the file is never written.
-The result goes to standard output (UTF-8); errors and failed runs to standard error.
+An adjustment and a query's answer go to standard output (UTF-8); every run that left the
+clock alone, and every error, goes to standard error.
 
 Exit status:
   0   the clock was adjusted (with --query: the receiver answered)
   1   not adjusted: the difference reached the no-adjust limit
-  2   the receiver did not answer, or is not adjusted to the radio signal
-  3   the port could not be opened (missing, or held by another run) or closed
+  2   the receiver did not answer, is not adjusted to the radio signal, or is faulty (a
+      reply empty, cut short or not of its form; the time to be set not agreeing with the
+      first reading)
+  3   the port could not be opened (missing, held by another run, not permitted, not a
+      serial device) or closed
   4   a reply of the receiver could not be converted to a date and time
   5   the clock could not be set (that needs root or the capability cap_sys_time)
   64  bad usage: an unknown option, a bad value, a missing settings file or log folder

@@ -15,6 +15,7 @@ struct CommandOptions {
     std::optional<int> noAdjustLimit;        // --no-adjust MINUTES
     std::optional<bool> temperature;         // --temperature / --no-temperature
     std::optional<bool> csvLog;              // --csv / --no-csv
+    std::optional<std::string> receiverZone; // --receiver-zone ZONE
     bool query = false;                      // --query
     bool json = false;                       // --json
     bool help = false;                       // --help, -h

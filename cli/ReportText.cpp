@@ -75,6 +75,7 @@ ReportText reportText(const CommandResult& result, const RegionalSettings& regio
         text.err = line(r.statusText);
         break;
     }
+    if (!r.hint.empty()) text.err += line(prefix + r.hint);
     return text;
 }
 

@@ -13,6 +13,7 @@ struct RunSettings {
     int noAdjustLimit = 0; // minutes; 0: always adjust
     bool temperature = false;
     bool csvLog = false;
+    std::string receiverZone = "local"; // the zone of the receiver's replies
 };
 
 // Reads the window program's keys (a missing file or key gives the window's default) and puts

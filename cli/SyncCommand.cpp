@@ -12,6 +12,7 @@
 #include "core/settings/IniPortMap.h"
 #include "core/sync/Synchroniser.h"
 #include "core/system/ProgramFolders.h"
+#include "core/system/TimeZones.h"
 
 #include <filesystem>
 #include <memory>
@@ -76,6 +77,9 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     const std::string logBase =
         options.logDirectory ? *options.logDirectory + "/" + WindowProgramName : window.logBase;
     const RunSettings settings = readRunSettings(TIniFile(configFile), options);
+    if (!isKnownTimeZone(settings.receiverZone))
+        return badUsage(context, configFile + ": [Receiver] TimeZone '" + settings.receiverZone +
+                                     "' is not a time zone of this system");
 
     IniPortMap ports(configFile);
     std::unique_ptr<SerialPortOpener> opener = makeSystemSerialPortOpener(&ports);
@@ -84,9 +88,11 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     state.Log.CsvLog = settings.csvLog;
     state.Log.RecordTemperature = settings.temperature;
     state.Log.LogFileName = logFileNameFor(logBase, clock.now(), settings.csvLog);
+    state.hardwareClock = context.hardwareClock;
 
     const RegionalSettings regional = readPlatformRegionalSettings();
-    CommandHost host(settings.port, settings.noAdjustLimit, context.err);
+    state.Log.DecimalSeparator = regional.decimalSeparator;
+    CommandHost host(settings.port, settings.noAdjustLimit, settings.receiverZone, context.err);
     Synchroniser sync(state, host, regional);
     sync.setQueryOnly(options.query);
 

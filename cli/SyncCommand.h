@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/system/Clock.h"
+#include "core/system/HardwareClock.h"
 
 #include <ostream>
 #include <string>
@@ -17,6 +18,7 @@ struct CommandContext {
     std::ostream& out;          // the result (UTF-8)
     std::ostream& err;          // errors
     std::string extraHelp = {}; // appended to --help
+    HardwareClock* hardwareClock = nullptr; // set after an adjustment, where there is one
 };
 
 // Parses `arguments` (without the program name), runs TimeGetSet once with the settings file

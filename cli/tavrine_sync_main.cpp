@@ -1,6 +1,7 @@
 // tavrine-sync: sets this machine's clock once from the radio-clock receiver.
 #include "cli/SyncCommand.h"
 #include "core/system/ExecutablePath.h"
+#include "core/system/HardwareClock.h"
 
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
         .clock = tavrine::systemClock(),
         .out = std::cout,
         .err = std::cerr,
+        .hardwareClock = &tavrine::systemHardwareClock(),
     };
     return tavrine::runSyncCommand({argv + 1, argv + argc}, context);
 }

@@ -5,6 +5,7 @@
 #include "core/log/EventLog.h"
 #include "core/serial/TRS232.h"
 #include "core/settings/TIniFile.h"
+#include "core/system/HardwareClock.h"
 
 #include <memory>
 
@@ -19,6 +20,8 @@ struct AppState {
     std::unique_ptr<TIniFile> IniFile; // from start-up until the close request
     EventLog Log;                      // LogFileName, CsvLog, RecordTemperature, LastAdjustText
     bool IsOnline = false;
+    // Set after every adjustment where the build has one (the shipped programs on Linux).
+    HardwareClock* hardwareClock = nullptr;
 };
 
 } // namespace tavrine

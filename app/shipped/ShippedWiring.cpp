@@ -14,6 +14,7 @@ public:
     Clock& clock() override { return systemClock(); }
     const PortMap& ports() const override { return ports_; }
     ProgramFiles files() const override { return files_; }
+    HardwareClock* hardwareClock() override { return &systemHardwareClock(); }
 
 private:
     ProgramFiles files_;

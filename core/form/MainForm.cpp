@@ -37,6 +37,10 @@ bool MainForm::handled(const std::function<void()>& body) {
     return false;
 }
 
+std::string MainForm::receiverTimeZone() const {
+    return TIniFile(files_.settingsFile).ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+}
+
 void MainForm::FormCreate() {
     view_.setCaption(std::string(ProductName) + " [" + VersionText + "]");
     view_.selectFirstPort();
@@ -48,6 +52,7 @@ void MainForm::FormCreate() {
     if (!loadSettings()) return;
 
     state_.Log.CsvLog = view_.isChecked(CheckBoxId::CBcsv);
+    state_.Log.DecimalSeparator = regional_.decimalSeparator;
     state_.Log.RecordTemperature = view_.isChecked(CheckBoxId::CBTemp);
     state_.Log.LogFileName = logFileNameFor(files_.logBase, state_.clock.now(), state_.Log.CsvLog);
     logEvent("[Start Program] " + StartText);

@@ -52,6 +52,8 @@ private:
     // SyncHost, for the runs this window starts.
     std::string portNameText() const override { return view_.portText(); }
     int noAdjustLimit() const override { return view_.noAdjustValue(); }
+    // Read at every run, as the port map is, so an edit applies without a restart.
+    std::string receiverTimeZone() const override;
     void setStatusText(const std::string& text) override { view_.setStatusText(text); }
     void showMessage(const std::string& text) override { view_.showMessage(text); }
     void processEvents(std::chrono::nanoseconds maxWait) override { view_.processEvents(maxWait); }

@@ -19,6 +19,7 @@ std::string EventLog::recordFor(std::string message) {
         auto close = message.find(')');
         LastAdjustText = (close == std::string::npos || close < 1) ? std::string{}
                                                                    : message.substr(0, close - 1);
+        std::replace(LastAdjustText.begin(), LastAdjustText.end(), DecimalSeparator, '.');
         if (!RecordTemperature) row = stamp + "," + LastAdjustText + ",-99,-99";
     }
     if (message.find("[Temperature]") != std::string::npos) {

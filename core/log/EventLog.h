@@ -20,6 +20,9 @@ public:
     bool RecordTemperature = false;
     // The adjustment value of the latest "[AdjustTime]" event (CSV only).
     std::string LastAdjustText;
+    // The decimal mark of the event texts (the user's); CSV rows always carry ".", so that a row
+    // keeps its columns under every locale.
+    char DecimalSeparator = '.';
 
     // Appends one event (UTF-8 text, written as CP932). Every failure is swallowed; a symbolic
     // link, a FIFO or anything else but a plain file at LogFileName is left alone.

@@ -25,4 +25,10 @@ constexpr bool DefaultCsvLog = false;
 // COM names mapped to device paths (COM3=/dev/ttyUSB0); read only by the serial backend.
 constexpr const char* PortsSection = "Ports";
 
+// The receiver's own settings, beside the original ones: the time zone its replies are in (an
+// IANA name such as Asia/Tokyo, or "local" for this machine's zone). Read at every run.
+constexpr const char* ReceiverSection = "Receiver";
+constexpr const char* KeyTimeZone = "TimeZone";
+constexpr const char* DefaultTimeZone = "local";
+
 } // namespace tavrine

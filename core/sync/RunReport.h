@@ -35,6 +35,8 @@ struct RunReport {
     std::string clockStatusLine;            // from the receiver's status reply
     std::optional<std::string> temperature; // when recorded
     std::string statusText;                 // the latest status text the run wrote
+    // What is likely wrong when the run did not adjust, in words (a receiver in another zone).
+    std::string hint;
 };
 
 } // namespace tavrine

@@ -13,6 +13,9 @@ public:
     virtual std::string portNameText() const = 0;
     // The no-adjust limit in whole minutes (NoAdjust's value); 0 means no limit.
     virtual int noAdjustLimit() const = 0;
+    // The time zone the receiver's replies are in: "local" for this machine's, or a zone name
+    // of the system's database such as "Asia/Tokyo".
+    virtual std::string receiverTimeZone() const { return "local"; }
     // Writes the status bar's text.
     virtual void setStatusText(const std::string& text) = 0;
     // A message box that the user closes (ShowMessage).

@@ -5,6 +5,7 @@
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/IntegerText.h"
 #include "core/sync/AdjustDecision.h"
+#include "core/system/TimeZones.h"
 
 #include <cmath>
 #include <string>
@@ -35,6 +36,21 @@ std::string printableReply(const std::string& reply) {
     for (char& c : text)
         if (c < 0x20 || c > 0x7e) c = '?';
     return "\"" + text + (reply.size() > 40 ? "...\"" : "\"");
+}
+
+// Whole hours (one or more) between two times that are that far apart to within a minute: a
+// receiver in another time zone than the PC's. 0 otherwise.
+int wholeHoursApart(DateTime radio, DateTime pc) {
+    const double seconds = (radio.days - pc.days) * 86400;
+    const double hours = std::round(seconds / 3600);
+    return hours != 0 && std::fabs(seconds - hours * 3600) <= 60 ? static_cast<int>(hours) : 0;
+}
+
+std::string zoneHint(int hours) {
+    return "the receiver is " + std::to_string(std::abs(hours)) +
+           (std::abs(hours) == 1 ? " hour " : " hours ") + (hours > 0 ? "ahead of" : "behind") +
+           " this PC: it seems to tell Japan time while this PC keeps another time zone; set "
+           "TimeZone=Asia/Tokyo in the [Receiver] section of the settings file";
 }
 
 std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) {
@@ -107,6 +123,14 @@ void Synchroniser::converse(RunReport& report) {
     TRS232& rs = state_.RS232;
     EventLog& log = state_.Log;
 
+    if (const std::string zone = host_.receiverTimeZone(); !isKnownTimeZone(zone)) {
+        report.outcome = RunOutcome::ReceiverFault;
+        report.receiverFault = "the receiver's time zone '" + zone + "' is unknown to this system";
+        log.WriteLog("[Error] Unknown TimeZone:" + zone);
+        setStatus(report, "[Error]受信機の時刻帯が不明です。(" + zone + ")");
+        return;
+    }
+
     // Wakes the receiver's line, then starts afresh.
     rs.Send("\r\n");
     rs.Close();
@@ -147,8 +171,16 @@ void Synchroniser::converse(RunReport& report) {
     } else {
         report.outcome = RunOutcome::LimitReached;
         std::string radioText = RadioTimeText(*radio, regional_);
-        setStatus(report, "Don't Adjust [" + radioText + "]");
+        std::string status = "Don't Adjust [" + radioText + "]";
         log.WriteLog("[Don't Adjust] RadioClock Time:" + radioText);
+        if (const int hours = wholeHoursApart(*radio, pcAtReply);
+            hours != 0 && isLocalZone(host_.receiverTimeZone())) {
+            report.hint = zoneHint(hours);
+            log.WriteLog("[Hint] " + report.hint);
+            status += " " + std::to_string(std::abs(hours)) +
+                      "時間のずれ: 時刻帯の設定は [Receiver] TimeZone=Asia/Tokyo";
+        }
+        setStatus(report, status);
     }
 }
 
@@ -225,7 +257,10 @@ std::optional<DateTime> Synchroniser::toldTime(const ReceiverDate& date, const R
         fault = "the weekday of the date reply is not its date's";
         return std::nullopt;
     }
-    return told;
+    const std::string zone = host_.receiverTimeZone();
+    const std::optional<DateTime> local = zoneTimeToLocal(told, zone);
+    if (!local) fault = "the receiver's time " + logTimeStamp(told) + " does not exist in " + zone;
+    return local;
 }
 
 void Synchroniser::setPhase(const std::string& foundStatusLine, DateTime firstRadio,
@@ -290,6 +325,9 @@ void Synchroniser::setPhase(const std::string& foundStatusLine, DateTime firstRa
         return;
     }
     report.outcome = RunOutcome::Adjusted;
+    // The battery-backed clock keeps the correction over a power cycle; it cannot undo a set.
+    std::string hardwareFailure =
+        state_.hardwareClock ? state_.hardwareClock->copySystemTime() : "";
 
     double adjustment = (newTime.days - pcAtReply.days) * 86400.0 - 1.0;
     report.adjustmentSeconds = adjustment;
@@ -299,6 +337,8 @@ void Synchroniser::setPhase(const std::string& foundStatusLine, DateTime firstRa
     std::string statusLine = foundStatusLine;
     if (needsCaution(adjustment)) statusLine += " ** Caution! **";
     log.WriteLog("[AdjustTime] " + adjustmentText + " " + statusLine);
+    if (!hardwareFailure.empty())
+        log.WriteLog("[Warning] ハードウェア時計を設定できません。(" + hardwareFailure + ")");
 
     if (log.RecordTemperature) {
         report.temperature = withoutLastTwo(ask("TEMP"));

@@ -26,7 +26,14 @@ public:
 Clock& systemClock();
 
 // Nanoseconds since the Unix epoch of a local time in this machine's time zone; -1 when the
-// system clock cannot hold it (before 1970, after 2262).
-std::int64_t localTimeToUnixNs(const LocalTime& t);
+// system clock cannot hold it (before 1970, after 2262). A time that the return to standard
+// time repeats is taken as the one nearer `nearUnixNs`.
+std::int64_t localTimeToUnixNs(const LocalTime& t, std::int64_t nearUnixNs = 0);
+
+// This machine's real-time clock: nanoseconds since the Unix epoch (UTC).
+std::int64_t unixNanosecondsNow();
+
+// The local time, in this machine's time zone, of an instant in nanoseconds since the epoch.
+DateTime unixNsToLocalTime(std::int64_t unixNs);
 
 } // namespace tavrine

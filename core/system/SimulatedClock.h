@@ -5,6 +5,7 @@
 #include "core/system/Clock.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -12,30 +13,32 @@ namespace tavrine {
 
 class SimulatedClock final : public Clock {
 public:
-    // `base` supplies the tick and the real time; `offsetSeconds` is where the simulated wall
-    // clock starts relative to it (positive: ahead).
+    // `base` supplies the tick; the wall clock runs with the machine's real one, starting
+    // `offsetSeconds` away from it (positive: ahead). The offset is kept on the UTC time line,
+    // so the simulated clock keeps local time across a change of daylight saving as a real one.
     explicit SimulatedClock(const Clock& base, double offsetSeconds = 0.0)
-        : base_(base), offsetDays_(offsetSeconds / 86400.0) {}
+        : base_(base), offsetNs_(static_cast<std::int64_t>(offsetSeconds * 1e9)) {}
 
     std::uint32_t tickCount() const override { return base_.tickCount(); }
     std::int64_t monotonicNanoseconds() const override { return base_.monotonicNanoseconds(); }
-    DateTime now() const override { return DateTime{base_.now().days + offsetDays_}; }
-    // Moves only the simulated clock; fails only as failSetsWith says.
+    DateTime now() const override { return unixNsToLocalTime(unixNanosecondsNow() + offsetNs_); }
+    // Moves only the simulated clock; fails only as failSetsWith says, or as the system would.
     std::string setLocalTime(const LocalTime& t) override {
         if (!setFailure_.empty()) return setFailure_;
-        // Refuses what the real clock cannot hold, with the reason the system gives.
-        if (localTimeToUnixNs(t) < 0) return std::strerror(EINVAL);
-        offsetDays_ = toDateTime(t).days - base_.now().days;
+        const std::int64_t now = unixNanosecondsNow();
+        const std::int64_t target = localTimeToUnixNs(t, now + offsetNs_);
+        if (target < 0) return std::strerror(EINVAL);
+        offsetNs_ = target - now;
         return {};
     }
-    double offsetSeconds() const { return offsetDays_ * 86400.0; }
-    void setOffsetSeconds(double seconds) { offsetDays_ = seconds / 86400.0; }
+    double offsetSeconds() const { return static_cast<double>(offsetNs_) / 1e9; }
+    void setOffsetSeconds(double seconds) { offsetNs_ = static_cast<std::int64_t>(seconds * 1e9); }
     // Every later set fails with `reason`, as a system that refuses it would; empty: sets work.
     void failSetsWith(std::string reason) { setFailure_ = std::move(reason); }
 
 private:
     const Clock& base_;
-    double offsetDays_;
+    std::int64_t offsetNs_;
     std::string setFailure_;
 };
 

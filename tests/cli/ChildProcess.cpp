@@ -49,6 +49,11 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     for (char** e = environ; *e; ++e)
         if (inheritable(*e)) envp.emplace_back(*e);
     envp.emplace_back("LC_ALL=C");
+    // A variable the caller gives replaces any of the same name: the first one found counts.
+    for (const std::string& given : environment) {
+        const std::string name = given.substr(0, given.find('=') + 1);
+        std::erase_if(envp, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    }
     envp.insert(envp.end(), environment.begin(), environment.end());
 
     posix_spawn_file_actions_t actions;

@@ -15,10 +15,15 @@ std::string withCheckCharacters(const std::string& text) {
     return text + check;
 }
 
-std::tm localTimeOf(std::int64_t secondsSinceEpoch) {
-    const auto t = static_cast<std::time_t>(secondsSinceEpoch);
+std::tm localTimeOf(std::int64_t secondsSinceEpoch, std::optional<int> utcOffsetSeconds) {
     std::tm local{};
-    localtime_r(&t, &local);
+    if (utcOffsetSeconds) {
+        const auto t = static_cast<std::time_t>(secondsSinceEpoch + *utcOffsetSeconds);
+        gmtime_r(&t, &local);
+    } else {
+        const auto t = static_cast<std::time_t>(secondsSinceEpoch);
+        localtime_r(&t, &local);
+    }
     return local;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -12,8 +13,9 @@ namespace tavrine::sim {
 // digits ("JJY adjusted" gives "JJY adjusted61"). The program only drops them.
 std::string withCheckCharacters(const std::string& text);
 
-// The machine's local time zone applied to a count of seconds since the Unix epoch.
-std::tm localTimeOf(std::int64_t secondsSinceEpoch);
+// The machine's local time zone applied to a count of seconds since the Unix epoch, or a fixed
+// zone `utcOffsetSeconds` east of UTC when one is given (Japan: 32400).
+std::tm localTimeOf(std::int64_t secondsSinceEpoch, std::optional<int> utcOffsetSeconds = {});
 
 // Date reply: "yyyy/mm/dd" followed by a space and the weekday, for example "2003/05/01 THU".
 std::string receiverDateText(const std::tm& local);

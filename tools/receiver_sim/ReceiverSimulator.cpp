@@ -227,7 +227,7 @@ void ReceiverSimulator::Impl::answerDate(const ReceiverBehaviour& b) {
     } else {
         const std::int64_t receiverNs =
             realtimeNanoseconds() + offsetNanoseconds(b.clockOffsetSeconds);
-        text = receiverDateText(localTimeOf(floorSeconds(receiverNs)));
+        text = receiverDateText(localTimeOf(floorSeconds(receiverNs), b.utcOffsetSeconds));
     }
     sendLine(b, text);
 }
@@ -242,7 +242,7 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
     // Everything is ready before the boundary, so that nothing but the write follows it.
     std::string line = b.timeReply ? *b.timeReply
                        : b.garbage ? garbageText(random)
-                                   : receiverTimeText(localTimeOf(second));
+                                   : receiverTimeText(localTimeOf(second, b.utcOffsetSeconds));
     if (b.nulBytes) line = withNulInMiddle(line);
     const std::string bytes = framed(line);
     if (bytes.empty()) return;

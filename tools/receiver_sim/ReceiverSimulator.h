@@ -40,6 +40,9 @@ struct ReceiverBehaviour {
     // Offset of the receiver's clock from this machine's real-time clock, in seconds. Its date
     // and time are that clock in this machine's local time zone.
     double clockOffsetSeconds = 0.0;
+    // The zone the receiver tells its time in: this many seconds east of UTC, without daylight
+    // saving (a JJY receiver: 32400, Japan time); empty: this machine's local zone.
+    std::optional<int> utcOffsetSeconds;
     // Answers to "STUS", in order, one line each (the last one repeats); each gets the two
     // trailing check characters appended unless rawStatusLines is set. A setBehaviour with
     // other status lines starts again from the first.

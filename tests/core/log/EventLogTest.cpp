@@ -59,7 +59,13 @@ TEST_F(EventLogFile, CsvRows) {
         bool temperature;
         std::vector<std::string> events;
         std::vector<std::string> rows;
+        char decimalSeparator = '.';
     } cases[] = {
+        {"a comma as the user's decimal mark keeps the row's columns",
+         false,
+         {"[AdjustTime] (42,4996s) JJY adjusted"},
+         {"T,42.4996,-99,-99"},
+         ','},
         {"adjustment without temperature",
          false,
          {"[AdjustTime] (-0.25s) JJY adjusted"},
@@ -86,6 +92,7 @@ TEST_F(EventLogFile, CsvRows) {
         EventLog csv(clock);
         csv.CsvLog = true;
         csv.RecordTemperature = c.temperature;
+        csv.DecimalSeparator = c.decimalSeparator;
         csv.LogFileName = caseDir.file("t.csv");
         for (const auto& e : c.events)
             csv.WriteLog(e);
