@@ -4,6 +4,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace tavrine {
 
 void pumpEvents(std::chrono::nanoseconds maxWait) {
@@ -11,7 +14,10 @@ void pumpEvents(std::chrono::nanoseconds maxWait) {
     if (dispatcher == nullptr) return;
     if (dispatcher->processEvents(QEventLoop::AllEvents)) return;
 
-    const auto sleep = std::chrono::duration_cast<std::chrono::milliseconds>(maxWait);
+    // Qt's timers count in an int; a longer wait ends early and the caller asks again.
+    const auto sleep = std::min<std::chrono::milliseconds>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(maxWait),
+        std::chrono::milliseconds(std::numeric_limits<int>::max()));
     if (sleep.count() <= 0) return;
     // The dispatcher sleeps in its poll until the next event or timer; this timer bounds the
     // sleep. One blocking pass returns once anything (this timer included) has been handled.

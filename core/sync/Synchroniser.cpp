@@ -374,10 +374,10 @@ void Synchroniser::WaitPumping(std::uint32_t milliseconds) {
     const std::uint32_t target = clock.tickCount() + milliseconds;
     std::int32_t overdue;
     do {
-        std::int32_t left = -elapsedSince(target, clock.tickCount());
-        // "Past the target" means one tick beyond it, hence the extra millisecond.
-        host_.processEvents(left >= 0 ? std::chrono::milliseconds(left + 1)
-                                      : std::chrono::milliseconds(0));
+        // "Past the target" means one tick beyond it. In 64 bits: the 32-bit distance can be
+        // -2^31, whose negation does not fit, and 2^31 - 1 has no successor in 32 bits.
+        const std::int64_t untilPast = 1 - std::int64_t{elapsedSince(target, clock.tickCount())};
+        host_.processEvents(std::chrono::milliseconds(untilPast > 0 ? untilPast : 0));
         overdue = elapsedSince(target, clock.tickCount());
     } while (overdue <= 0);
 }

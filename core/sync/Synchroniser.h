@@ -34,8 +34,10 @@ public:
     // Query runs do the whole dialogue and the comparison but never set the clock and log
     // nothing but errors.
     void setQueryOnly(bool queryOnly) { queryOnly_ = queryOnly; }
-    // Waits `milliseconds` on the tick count (wrap-safe; a negative 32-bit value ends after one
-    // pass) while dispatching window events; sleeps in the event pump between them.
+    // Waits until the tick count is past its value now plus `milliseconds` (32-bit, so across
+    // the wrap too) while dispatching window events, sleeping in the event pump between passes.
+    // A count above 2^31, a negative 32-bit value, names a moment already past: one pass.
+    // 2^31 itself lies half the tick's range away either way and is waited out (2^31 + 1 ms).
     void WaitPumping(std::uint32_t milliseconds);
 
 private:
