@@ -26,7 +26,9 @@ enum class RunOutcome {
 struct RunReport {
     RunOutcome outcome = RunOutcome::Busy;
     std::optional<DateTime> radioTime; // the receiver's date and time of the check
-    std::optional<DateTime> pcTime;    // the PC's clock when that time arrived
+    // The PC's clock at the instant the time reply's first byte began: radioTime - pcTime is the
+    // PC clock's error, however slowly the rest of the reply came.
+    std::optional<DateTime> pcTime;
     // Seconds the PC clock was moved (Adjusted), positive when it was behind.
     std::optional<double> adjustmentSeconds;
     std::string setFailure;                 // SetFailed: the system's reason

@@ -152,12 +152,13 @@ void Synchroniser::converse(RunReport& report) {
 
     const std::optional<ReceiverDate> date = askDate(fault);
     const std::optional<ReceiverTime> time = date ? askTime(fault) : std::nullopt;
-    const DateTime pcAtReply = state_.clock.now();
+    const PcReading pc = readPcClock();
+    const DateTime pcAtReply = pc.atReply;
     const std::optional<DateTime> radio = time ? toldTime(*date, *time, fault) : std::nullopt;
     if (!radio) return communicationError(report, RunOutcome::ReceiverFault, fault);
     long double difference = differenceMinutes(pcAtReply, *radio);
     report.radioTime = *radio;
-    report.pcTime = pcAtReply;
+    report.pcTime = pc.atFirstByte;
 
     if (DebugMode)
         host_.showMessage("NoAdjust:" + std::to_string(host_.noAdjustLimit()) + "\r" +
@@ -182,6 +183,16 @@ void Synchroniser::converse(RunReport& report) {
         }
         setStatus(report, status);
     }
+}
+
+Synchroniser::PcReading Synchroniser::readPcClock() const {
+    const Clock& clock = state_.clock;
+    const std::int64_t before = clock.monotonicNanoseconds();
+    const DateTime now = clock.now();
+    const std::int64_t after = clock.monotonicNanoseconds();
+    const std::int64_t sinceFirstByte = (before + after) / 2 - state_.RS232.LastRecvMonotonicNs();
+    return {now,
+            DateTime{now.days - static_cast<double>(sinceFirstByte) / NsPerSecond * OneSecond}};
 }
 
 void Synchroniser::communicationError(RunReport& report, RunOutcome outcome,

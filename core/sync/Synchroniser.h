@@ -51,6 +51,13 @@ private:
                   RunReport& report);
     // Reports the communication error that a silent or faulty receiver is.
     void communicationError(RunReport& report, RunOutcome outcome, const std::string& fault);
+    // The PC clock now, right after a time reply, and at the instant the reply's first byte
+    // began (the receiver's second boundary), which the reply's bytes on the line do not delay.
+    struct PcReading {
+        DateTime atReply;
+        DateTime atFirstByte;
+    };
+    PcReading readPcClock() const;
     void setStatus(RunReport& report, const std::string& text);
     // Waits for the second boundary after the time reply and sets the clock to `newTime`.
     // Empty on success, else the system's reason.

@@ -300,3 +300,21 @@ TEST(TimeGetSet, OneCharacterTemperatureReplyLogsAnEmptyText) {
 
 } // namespace
 } // namespace tavrine
+
+namespace tavrine {
+namespace {
+
+// A reply that trickles in byte by byte still gives the PC clock's error as at its first byte.
+TEST(TimeGetSet, DifferenceIsTakenAtTheTimeReplysFirstByte) {
+    SyncRigOptions o;
+    o.receiver.byteDelay = std::chrono::milliseconds(5); // ten bytes: 45 ms after the first
+    SyncRig rig(o);
+    rig.sync.setQueryOnly(true);
+    rig.clock.setWallOffsetSeconds(-20);
+    const RunReport report = rig.sync.TimeGetSet();
+    ASSERT_EQ(report.outcome, RunOutcome::Answered);
+    EXPECT_NEAR((report.radioTime->days - report.pcTime->days) * 86400, 20.0, 0.004);
+}
+
+} // namespace
+} // namespace tavrine
