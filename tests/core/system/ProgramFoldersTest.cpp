@@ -89,12 +89,15 @@ TEST(ProgramFolders, AFolderTheUserMayWriteKeepsTheFilesBesideTheProgram) {
 
 TEST(ProgramFolders, AFolderOnlyRootMayWriteSendsTheUserToTheXdgFolders) {
     Machine m;
-    const std::string exe = m.folder("bin", 0755) + "/tavrine";
+    // Run by an ordinary user, the folder is that user's own: without its write bit it refuses
+    // its owner as root's 0755 folder refuses everyone else.
+    const bool root = ::geteuid() == 0;
+    const std::string exe = m.folder("bin", root ? 0755 : 0555) + "/tavrine";
     const std::string home = m.folder("home", 0777);
     EXPECT_EQ(filesAsUser(exe, {{"HOME", home}}),
               home + "/.config/tavrine/tavrine.ini|" + home + "/.local/state/tavrine/tavrine");
     // Root itself may write there, and keeps the original's place.
-    if (::geteuid() == 0) {
+    if (root) {
         EXPECT_EQ(programFilesFor(exe).settingsFile, exe + ".ini");
     }
 }
