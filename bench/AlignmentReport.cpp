@@ -115,10 +115,17 @@ void printModeReport(std::FILE* out, const ModeResult& result, const ModeSummary
         if (!result.runs[i].clockSet)
             std::fprintf(out, "  run %zu set nothing; last status: %s\n", i + 1,
                          result.runs[i].lastStatus.c_str());
-    printOutliers(out, result, s);
+    if (!result.processes) printOutliers(out, result, s);
     std::fprintf(out,
                  "  |error| median %.3f ms, p95 %.3f ms, max %.3f ms; signed median %+.3f ms\n",
                  s.medianAbsErrorMs, s.p95AbsErrorMs, s.maxAbsErrorMs, s.medianErrorMs);
+    if (result.processes) {
+        std::fprintf(out,
+                     "  CPU per run (the whole process): median %.3f %% of its wall time (all runs "
+                     "%.3f %%), wall median %.0f ms\n",
+                     s.medianCpuPercent, s.totalCpuPercent, s.medianWallMs);
+        return;
+    }
     std::fprintf(
         out, "  against the simulator's actual first byte: |error| median %.3f ms, max %.3f ms\n",
         s.medianAbsErrorAfterByteMs, s.maxAbsErrorAfterByteMs);
@@ -149,6 +156,45 @@ void printComparison(std::FILE* out, const ModeSummary& baseline, const ModeSumm
                  std::max(ours.totalCpuPercent, ours.medianCpuPercent), TargetCpuPercent,
                  metOrMissed(cpuMet),
                  medianMet && maxMet && countMet && cpuMet ? "all targets met" : "targets missed");
+}
+
+void printFloor(std::FILE* out, const std::vector<double>& delaysMs) {
+    std::vector<double> sorted = delaysMs;
+    std::fprintf(out,
+                 "== floor: one byte through a pseudo-terminal to another process that slept "
+                 "0.2-0.8 s ==\n  samples %zu; delay median %.3f ms, p95 %.3f ms, max %.3f ms\n",
+                 sorted.size(), median(sorted), nearestRankPercentile(sorted, 0.95),
+                 sorted.empty() ? 0.0 : *std::max_element(sorted.begin(), sorted.end()));
+}
+
+void printProcessVerdict(std::FILE* out, const ModeSummary& baseline, const ModeSummary& ours,
+                         double floorMedianMs, bool loaded) {
+    std::fprintf(out, "== ratios ==\n");
+    if (floorMedianMs > 0)
+        std::fprintf(out, "  ours / floor (median |error|): %.2f (ours %.3f ms, floor %.3f ms)\n",
+                     ours.medianAbsErrorMs / floorMedianMs, ours.medianAbsErrorMs, floorMedianMs);
+    if (baseline.sets > 0) {
+        printRatio(out, "baseline / ours, median |error|", baseline.medianAbsErrorMs,
+                   ours.medianAbsErrorMs);
+        printRatio(out, "baseline / ours, median CPU %", baseline.medianCpuPercent,
+                   ours.medianCpuPercent);
+    }
+    const double maxTarget = loaded ? 2.0 : 1.0;
+    const bool floorMet = floorMedianMs > 0 && ours.medianAbsErrorMs <= 1.5 * floorMedianMs;
+    const bool p95Met = ours.sets > 0 && ours.p95AbsErrorMs <= 0.5;
+    const bool maxMet = ours.sets > 0 && ours.maxAbsErrorMs <= maxTarget;
+    const bool cpuMet = ours.runs > 0 && ours.medianCpuPercent <= 0.5;
+    const bool baselineMet =
+        baseline.sets == 0 || baseline.medianAbsErrorMs >= 50 * ours.medianAbsErrorMs;
+    std::fprintf(out,
+                 "verdict (ours%s): median <= 1.5 x floor %s; p95 %.3f <= 0.5 ms %s; max %.3f <= "
+                 "%.0f ms %s; CPU %.3f %% <= 0.5 %% %s; >= 50 x better than baseline %s => %s\n",
+                 loaded ? ", loaded" : "", metOrMissed(floorMet), ours.p95AbsErrorMs,
+                 metOrMissed(p95Met), ours.maxAbsErrorMs, maxTarget, metOrMissed(maxMet),
+                 ours.medianCpuPercent, metOrMissed(cpuMet),
+                 baseline.sets == 0 ? "(not run)" : metOrMissed(baselineMet),
+                 floorMet && p95Met && maxMet && cpuMet && baselineMet ? "all targets met"
+                                                                       : "targets missed");
 }
 
 } // namespace tavrine::bench

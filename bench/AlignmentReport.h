@@ -35,4 +35,10 @@ void printModeReport(std::FILE* out, const ModeResult& result, const ModeSummary
 // Ratios baseline/ours, and the verdict of ours against its targets.
 void printComparison(std::FILE* out, const ModeSummary& baseline, const ModeSummary& ours);
 
+// The floor probe's delays (FloorProbe.h).
+void printFloor(std::FILE* out, const std::vector<double>& delaysMs);
+// Ratios ours/floor and baseline/ours, and the verdict of runs as processes.
+void printProcessVerdict(std::FILE* out, const ModeSummary& baseline, const ModeSummary& ours,
+                         double floorMedianMs, bool loaded);
+
 } // namespace tavrine::bench

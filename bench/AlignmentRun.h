@@ -32,6 +32,8 @@ struct ModeResult {
     BenchMode mode = BenchMode::Ours;
     std::vector<RunSample> runs;
     std::string failure; // set when the mode could not be run at all
+    // Each run was a process of its own: only the set, CPU and wall time are known.
+    bool processes = false;
 };
 
 // Runs `runs` synchronisations with the PC clock `pcOffsetSeconds` off the receiver before each.

@@ -1,7 +1,15 @@
 // Measures how well a synchronisation run lands on the receiver's second boundary, and what CPU
-// it costs, for the original's way and ours. Prints a report; the targets are only a verdict.
+// it costs, for the original's way and ours. By default each run is a process of its own and the
+// receiver simulator another, at normal priority, as a user's program and receiver are; the
+// floor of what any program can see on this machine is measured in the same run. Prints a
+// report; the targets are only a verdict.
 #include "bench/AlignmentReport.h"
 #include "bench/AlignmentRun.h"
+#include "bench/FloorProbe.h"
+#include "bench/ProcessRun.h"
+
+#include <atomic>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,17 +23,27 @@ namespace {
 constexpr double PcOffsetSeconds = -0.3;
 
 struct Options {
-    int runs = 20;
+    int runs = 50;
     bool sequential = false;
     bool baseline = true;
     bool ours = true;
+    bool inProcess = false;
+    bool load = false;
+    int floorSamples = 50;
 };
 
 void printUsage(std::FILE* out) {
-    std::fprintf(out, "usage: tavrine-bench-alignment [--runs N] [--sequential] [--mode M]\n"
-                      "  --runs N      synchronisation runs per mode (default 20, about 5 s each)\n"
-                      "  --sequential  run the modes one after the other instead of side by side\n"
-                      "  --mode M      baseline, ours or both (default both)\n");
+    std::fprintf(out,
+                 "usage: tavrine-bench-alignment [--runs N] [--sequential] [--mode M] [--load]\n"
+                 "                               [--in-process] [--floor N]\n"
+                 "  --runs N      synchronisation runs per mode (default 50, about 4 s each)\n"
+                 "  --sequential  run the modes one after the other instead of side by side\n"
+                 "  --mode M      baseline, ours or both (default both)\n"
+                 "  --load        keep every CPU busy with threads at normal priority meanwhile\n"
+                 "  --in-process  the older variant: runs and the simulator as threads of this\n"
+                 "                process, the simulator at real-time priority where allowed\n"
+                 "                (friendlier than what a user gets)\n"
+                 "  --floor N     samples of the floor probe (default 50; 0: none)\n");
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -35,6 +53,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
             const long runs = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || runs < 1 || runs > 10000) return false;
             options.runs = static_cast<int>(runs);
+        } else if (std::strcmp(argv[i], "--in-process") == 0) {
+            options.inProcess = true;
+        } else if (std::strcmp(argv[i], "--load") == 0) {
+            options.load = true;
+        } else if (std::strcmp(argv[i], "--floor") == 0 && i + 1 < argc) {
+            options.floorSamples = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--sequential") == 0) {
             options.sequential = true;
         } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
@@ -57,6 +81,29 @@ std::string loadAverage() {
     return text;
 }
 
+// Busy threads at normal priority on every CPU while it lives.
+class Load {
+public:
+    explicit Load(bool on) {
+        if (!on) return;
+        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
+            threads_.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!stop_)
+                    spin = spin + 1;
+            });
+    }
+    ~Load() {
+        stop_ = true;
+        for (auto& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,14 +125,29 @@ int main(int argc, char** argv) {
                 std::thread::hardware_concurrency());
     std::fflush(stdout);
 
+    std::printf("%s%s\n",
+                options.inProcess ? "in process: runs and simulator are threads of this process"
+                                  : "each run a process of its own; the simulator another, at "
+                                    "normal priority",
+                options.load ? "; every CPU kept busy meanwhile" : "");
+    Load load(options.load);
+    const ProcessPaths paths{TAVRINE_RECEIVER_SIM_PATH, TAVRINE_SYNC_SIM_PATH,
+                             TAVRINE_BASELINE_RUN_PATH};
+    const auto runMode = [&](BenchMode mode) {
+        return options.inProcess ? runAlignmentMode(mode, options.runs, PcOffsetSeconds)
+                                 : runProcessMode(mode, options.runs, PcOffsetSeconds, paths);
+    };
+    std::vector<double> floor;
+    if (!options.inProcess && options.floorSamples > 0)
+        floor = measureFloorMs(options.floorSamples);
+
     ModeResult baseline{BenchMode::Baseline, {}, {}};
     ModeResult ours{BenchMode::Ours, {}, {}};
     const auto runBaseline = [&] {
-        if (options.baseline)
-            baseline = runAlignmentMode(BenchMode::Baseline, options.runs, PcOffsetSeconds);
+        if (options.baseline) baseline = runMode(BenchMode::Baseline);
     };
     const auto runOurs = [&] {
-        if (options.ours) ours = runAlignmentMode(BenchMode::Ours, options.runs, PcOffsetSeconds);
+        if (options.ours) ours = runMode(BenchMode::Ours);
     };
     if (options.sequential) {
         runBaseline();
@@ -103,7 +165,14 @@ int main(int argc, char** argv) {
     const ModeSummary oursSummary = summarise(ours);
     if (options.baseline) printModeReport(stdout, baseline, baselineSummary);
     if (options.ours) printModeReport(stdout, ours, oursSummary);
-    if (options.baseline && options.ours) printComparison(stdout, baselineSummary, oursSummary);
+    if (options.inProcess) {
+        if (options.baseline && options.ours) printComparison(stdout, baselineSummary, oursSummary);
+    } else {
+        if (!floor.empty()) printFloor(stdout, floor);
+        if (options.ours)
+            printProcessVerdict(stdout, baselineSummary, oursSummary,
+                                floor.empty() ? 0.0 : median(floor), options.load);
+    }
     // A report, not a test: only a mode that could not run at all is a failure.
     return baseline.failure.empty() && ours.failure.empty() ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -23,7 +24,32 @@ This build's clock is simulated: it starts at this machine's time and a set move
                                 machine's (positive: ahead; default 0)
   TAVRINE_SIM_SET_FAILS=REASON  every set of the clock fails with this reason, as a system
                                 refusing it would
+  TAVRINE_SIM_SET_LOG=FILE      append a line per set: the value set and this machine's real
+                                time at the set, both in nanoseconds since the epoch (UTC)
 )";
+
+// Records every successful set of the simulated clock for a benchmark in another process.
+class SetLoggingClock final : public tavrine::Clock {
+public:
+    SetLoggingClock(tavrine::SimulatedClock& clock, std::string logPath)
+        : clock_(clock), logPath_(std::move(logPath)) {}
+    std::uint32_t tickCount() const override { return clock_.tickCount(); }
+    std::int64_t monotonicNanoseconds() const override { return clock_.monotonicNanoseconds(); }
+    tavrine::DateTime now() const override { return clock_.now(); }
+    std::string setLocalTime(const tavrine::LocalTime& t) override {
+        const std::int64_t realNs = tavrine::unixNanosecondsNow();
+        const std::int64_t valueNs = tavrine::localTimeToUnixNs(
+            t, realNs + static_cast<std::int64_t>(clock_.offsetSeconds() * 1e9));
+        std::string failure = clock_.setLocalTime(t);
+        if (failure.empty())
+            std::ofstream(logPath_, std::ios::app) << valueNs << " " << realNs << "\n";
+        return failure;
+    }
+
+private:
+    tavrine::SimulatedClock& clock_;
+    std::string logPath_;
+};
 
 std::optional<double> offsetFromEnvironment() {
     const char* text = std::getenv("TAVRINE_SIM_OFFSET");
@@ -46,10 +72,12 @@ int main(int argc, char** argv) {
     const char* setFailure = std::getenv("TAVRINE_SIM_SET_FAILS");
     tavrine::SimulatedClock clock(tavrine::systemClock(), *offset);
     if (setFailure) clock.failSetsWith(setFailure);
+    const char* setLog = std::getenv("TAVRINE_SIM_SET_LOG");
+    SetLoggingClock loggingClock(clock, setLog ? setLog : "");
     tavrine::CommandContext context{
         .programName = ProgramName,
         .programFolder = std::filesystem::path(tavrine::executablePath()).parent_path().string(),
-        .clock = clock,
+        .clock = setLog ? static_cast<tavrine::Clock&>(loggingClock) : clock,
         .out = std::cout,
         .err = std::cerr,
         .extraHelp = SimulationHelp,

@@ -251,7 +251,7 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
         // Raised for the whole wait: a thread that sleeps costs nothing at any priority, and
         // one that wakes at a real-time priority is not kept waiting by busy neighbours.
         std::optional<RealtimePriorityScope> priority;
-        if (b.timeAtSecondBoundary) priority.emplace();
+        if (b.timeAtSecondBoundary && b.realtimePriority) priority.emplace();
         if (b.timeAtSecondBoundary && !waitForBoundary(boundary.monotonicNs)) return;
         if (!writeAll(bytes.data(), 1)) return;
         firstByteNs = monotonicNanoseconds();

@@ -53,6 +53,10 @@ struct ReceiverBehaviour {
     // Answer "STIM" at the receiver's next second boundary with the second that begins then
     // (the reply's first byte marks the boundary). Off: answer at once with the current second.
     bool timeAtSecondBoundary = true;
+    // Raise the thread to a real-time priority around each boundary where the system allows it,
+    // so that a busy test machine does not make the simulator late. Off: normal priority, as a
+    // real receiver's bytes meet the machine (the benchmark measures that).
+    bool realtimePriority = true;
     // Exact reply lines (without CR LF) in place of the real date ("yyyy/mm/dd WWW") or time
     // ("hh:mm:ss"); the time still leaves on the boundary. They win over `garbage`.
     std::optional<std::string> dateReply;

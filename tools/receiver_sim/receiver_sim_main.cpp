@@ -31,6 +31,7 @@ Options:
   --status TEXT       a status reply; repeat for replies in order, the last one repeats
                       (default "JJY adjusted")
   --not-adjusted      same as --status "JJY receiving"
+  --normal-priority   never raise the answering thread to a real-time priority
   --silent            record commands but never answer
   --reply-delay MS    wait this many milliseconds before each reply
   --fault CMD:N:KIND[:SECONDS]
@@ -110,6 +111,8 @@ Options parseOptions(int argc, char** argv) {
             statusLines.emplace_back(value());
         } else if (option == "--not-adjusted") {
             statusLines.emplace_back("JJY receiving");
+        } else if (option == "--normal-priority") {
+            options.behaviour.realtimePriority = false;
         } else if (option == "--silent") {
             options.behaviour.silent = true;
         } else if (option == "--reply-delay") {

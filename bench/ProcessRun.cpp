@@ -1,0 +1,152 @@
+#include "bench/ProcessRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace tavrine::bench {
+namespace {
+
+std::int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Children run without the right to set the clock, whatever this process may do.
+std::vector<std::string> withoutClockRight(std::vector<std::string> argv) {
+    if (access("/usr/bin/setpriv", X_OK) == 0)
+        argv.insert(argv.begin(),
+                    {"/usr/bin/setpriv", "--bounding-set=-sys_time", "--inh-caps=-sys_time"});
+    return argv;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+            const std::string& outPath) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> env;
+    for (auto& e : envStrings)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (outPath + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0) throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The simulator process, stopped by its id when the mode is done.
+class ReceiverProcess {
+public:
+    ReceiverProcess(const std::string& program, const std::string& link, const std::string& out)
+        : pid_(spawn(withoutClockRight({program, "--normal-priority", "--link", link}), {}, out)) {
+        for (int i = 0; i < 300 && access(link.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (access(link.c_str(), F_OK) != 0) throw std::runtime_error("no simulator device");
+    }
+    ~ReceiverProcess() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_;
+};
+
+} // namespace
+
+ModeResult runProcessMode(BenchMode mode, int runs, double pcOffsetSeconds,
+                          const ProcessPaths& paths) {
+    ModeResult result;
+    result.mode = mode;
+    result.processes = true;
+    char pattern[] = "/tmp/tavrine-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        result.failure = "no temporary folder";
+        return result;
+    }
+    const std::string dir = pattern;
+    try {
+        const std::string device = dir + "/jjy";
+        ReceiverProcess receiver(paths.receiverSim, device, dir + "/receiver.out");
+        const std::string settings = dir + "/tavrine.ini";
+        std::ofstream(settings) << "[Tavrine]\r\nCOM=COM3\r\nNoAdjustTime=0\r\n[Ports]\r\nCOM3="
+                                << device << "\r\n";
+        const std::string setLog = dir + "/sets";
+        const std::string offset = std::to_string(pcOffsetSeconds);
+        for (int i = 0; i < runs; ++i) {
+            RunSample sample;
+            const std::string out = dir + "/run.out";
+            const bool baseline = mode == BenchMode::Baseline;
+            const std::size_t setsBefore = readAll(setLog).size();
+            const std::int64_t start = monotonicNs();
+            const pid_t pid =
+                baseline
+                    ? spawn(withoutClockRight({paths.baselineRun, device, offset}), {}, out)
+                    : spawn(withoutClockRight({paths.syncSim, "--config", settings, "--log-dir",
+                                               dir, "--no-adjust", "0"}),
+                            {"TAVRINE_SIM_OFFSET=" + offset, "TAVRINE_SIM_SET_LOG=" + setLog}, out);
+            int status = 0;
+            rusage usage{};
+            wait4(pid, &status, 0, &usage);
+            sample.wallMs = static_cast<double>(monotonicNs() - start) / 1e6;
+            sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+            const std::string set = baseline ? readAll(out) : readAll(setLog).substr(setsBefore);
+            long long value = 0, real = 0;
+            if (std::sscanf(set.c_str(), "%lld %lld", &value, &real) == 2) {
+                sample.clockSet = true;
+                sample.errorMs = static_cast<double>(value - real) / 1e6;
+            } else {
+                sample.lastStatus = readAll(out) + readAll(out + ".err");
+            }
+            result.runs.push_back(sample);
+            std::fprintf(stderr, "%s: run %d/%d %s\n", modeName(mode), i + 1, runs,
+                         sample.clockSet ? "set" : "no set");
+        }
+    } catch (const std::exception& e) {
+        result.failure = e.what();
+    }
+    std::filesystem::remove_all(dir);
+    return result;
+}
+
+} // namespace tavrine::bench
