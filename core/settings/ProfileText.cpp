@@ -9,22 +9,25 @@ namespace {
 
 struct Line {
     std::size_t begin;      // first byte of the line
-    std::size_t contentEnd; // end of its text, before CR LF or LF
+    std::size_t contentEnd; // end of its text, before its line end
     std::size_t end;        // after its line end (== contentEnd on an unterminated last line)
 };
 
+// CR LF, LF and a lone CR (an old Mac editor's) each end a line, as the profile functions read
+// them.
 std::vector<Line> splitLines(std::string_view text) {
     std::vector<Line> lines;
     std::size_t begin = 0;
     while (begin < text.size()) {
-        std::size_t lf = text.find('\n', begin);
-        if (lf == std::string_view::npos) {
+        std::size_t eol = text.find_first_of("\r\n", begin);
+        if (eol == std::string_view::npos) {
             lines.push_back({begin, text.size(), text.size()});
             break;
         }
-        std::size_t contentEnd = lf > begin && text[lf - 1] == '\r' ? lf - 1 : lf;
-        lines.push_back({begin, contentEnd, lf + 1});
-        begin = lf + 1;
+        std::size_t end = eol + 1;
+        if (text[eol] == '\r' && end < text.size() && text[end] == '\n') ++end;
+        lines.push_back({begin, eol, end});
+        begin = end;
     }
     return lines;
 }
@@ -103,9 +106,11 @@ std::optional<FoundEntry> findEntry(std::string_view text, const std::vector<Lin
     return std::nullopt;
 }
 
-std::string_view lineEndOf(const std::vector<Line>& lines) {
+// The first line's end, so that a file keeps the line ends it has.
+std::string_view lineEndOf(std::string_view text, const std::vector<Line>& lines) {
     for (const Line& line : lines)
-        if (line.end > line.contentEnd) return line.end - line.contentEnd == 2 ? "\r\n" : "\n";
+        if (line.end > line.contentEnd)
+            return text.substr(line.contentEnd, line.end - line.contentEnd);
     return "\r\n";
 }
 
@@ -131,14 +136,14 @@ std::optional<std::string> findProfileValue(std::string_view text, std::string_v
 std::string setProfileValue(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view value) {
     std::vector<Line> lines = splitLines(text);
-    std::string_view eol = lineEndOf(lines);
+    std::string_view eol = lineEndOf(text, lines);
     std::string out;
     out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 
     auto span = findSection(text, lines, section);
     if (!span) {
         out.append(text);
-        if (!text.empty() && text.back() != '\n') out.append(eol);
+        if (!lines.empty() && lines.back().end == lines.back().contentEnd) out.append(eol);
         out.append("[").append(section).append("]").append(eol);
         out.append(key).append("=").append(value).append(eol);
         return out;

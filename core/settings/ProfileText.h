@@ -13,7 +13,7 @@ namespace tavrine {
 //   non-blank character is ";" is a comment; other lines belong to no entry.
 // - Section and key names compare without regard to the case of ASCII letters; the first
 //   section of a name and the first entry of a key in it are the ones that count.
-// - Lines end in CR LF or LF; blanks are spaces and tabs.
+// - Lines end in CR LF, LF or a lone CR, alike; blanks are spaces and tabs.
 
 // The value of `key` in `section`, trimmed of surrounding blanks and with one pair of
 // matching surrounding quotes (" or ') removed. Nothing when the section or key is missing.
@@ -25,8 +25,9 @@ std::optional<std::string> findProfileValue(std::string_view text, std::string_v
 // - a missing key is inserted after the last non-blank line of its section;
 // - a missing section is appended at the end of the text as "[section]" and "key=value" lines,
 //   without a blank line before it.
-// New lines end like the first line of the text (CR LF when it has none); an unterminated last
-// line gets that line end before anything is added after it. `value` is written as it is.
+// New lines end like the first line of the text (CR LF, LF or CR; CR LF when it has none); an
+// unterminated last line gets that line end before anything is added after it. `value` is
+// written as it is.
 std::string setProfileValue(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view value);
 

@@ -48,6 +48,12 @@ const WriteCase writeCases[] = {
      "[Tavrine]\r\nRun=1\r\nRun=0\r\n"},
     {"LF-only file keeps LF", "[Tavrine]\nInterval=5\n", "CSVlog", "1",
      "[Tavrine]\nInterval=5\nCSVlog=1\n"},
+    {"CR-only file keeps CR, the key lands in its section", "[Tavrine]\rInterval=5\r[Other]\rx=1\r",
+     "CSVlog", "1", "[Tavrine]\rInterval=5\rCSVlog=1\r[Other]\rx=1\r"},
+    {"CR-only entry changed in its line", "[Tavrine]\rRun=0\rInterval=5", "Run", "1",
+     "[Tavrine]\rRun=1\rInterval=5"},
+    {"unterminated CR-only file, section missing", "[Other]\rx=1", "Run", "1",
+     "[Other]\rx=1\r[Tavrine]\rRun=1\r"},
     {"value with blanks and quotes written as it is", "[Tavrine]\r\n", "COM", " 'a' ",
      "[Tavrine]\r\nCOM= 'a' \r\n"},
 };
