@@ -119,6 +119,7 @@ std::string jsonReport(const CommandResult& result) {
     out += ",\"pcTime\":" + jsonTime(r.pcTime);
     out += ",\"differenceSeconds\":" + jsonSeconds(result.differenceSeconds());
     out += ",\"adjustmentSeconds\":" + jsonSeconds(r.adjustmentSeconds);
+    out += std::string(",\"clockSet\":") + (r.clockWasSet ? "true" : "false");
     out += ",\"status\":" + jsonString(r.statusText);
     out += ",\"clockStatus\":" + jsonOptionalString(clockStatus);
     out += ",\"temperature\":" + jsonOptionalString(r.temperature);

@@ -21,6 +21,8 @@ std::string jsonString(std::string_view text);
 //   radioTime, pcTime  local times "yyyy-mm-ddThh:mm:ss.mmm" of the check, or null
 //   differenceSeconds  radio time minus PC time (positive: the PC clock was behind), or null
 //   adjustmentSeconds  how far the clock was moved (positive: forward), or null
+//   clockSet           whether the clock was set: true for "adjusted", and for "close-failed"
+//                      when the port failed to close after the set
 //   status             the status text the window would show ("" when the run wrote none)
 //   clockStatus        the receiver's status line, or null
 //   temperature        the receiver's temperature text when recorded, or null

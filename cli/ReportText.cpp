@@ -31,6 +31,15 @@ std::string queryLines(const CommandResult& result, const RegionalSettings& regi
            line("Difference:  " + CurrToStr(difference, regional) + "s (" + which + ")");
 }
 
+// The close comes last: a set before it happened all the same, and both are told.
+std::string closeFailure(const CommandResult& result, const RegionalSettings& regional) {
+    const RunReport& r = result.report;
+    const std::string port = "the port " + result.port + " could not be closed";
+    if (!r.clockWasSet) return port + "; the clock was left alone";
+    return "the clock was set (" + CurrToStr(r.adjustmentSeconds.value_or(0), regional) +
+           "s), but " + port;
+}
+
 } // namespace
 
 ReportText reportText(const CommandResult& result, const RegionalSettings& regional,
@@ -68,10 +77,12 @@ ReportText reportText(const CommandResult& result, const RegionalSettings& regio
         text.err = line(r.statusText) + line(prefix + "the receiver is faulty: " + r.receiverFault +
                                              "; the clock was left alone");
         break;
+    case RunOutcome::CloseFailed:
+        text.err = line(r.statusText) + line(prefix + closeFailure(result, regional));
+        break;
     // A run that left the clock alone says so where cron and systemd look for trouble.
     case RunOutcome::LimitReached:
     case RunOutcome::NoAnswer:
-    case RunOutcome::CloseFailed:
         text.err = line(r.statusText);
         break;
     }

@@ -29,8 +29,10 @@ struct RunReport {
     // The PC's clock at the instant the time reply's first byte began: radioTime - pcTime is the
     // PC clock's error, however slowly the rest of the reply came.
     std::optional<DateTime> pcTime;
-    // Seconds the PC clock was moved (Adjusted), positive when it was behind.
+    // Seconds the PC clock was moved (when it was set), positive when it was behind.
     std::optional<double> adjustmentSeconds;
+    // The clock was set: the run adjusted it, or did and then could not close the port.
+    bool clockWasSet = false;
     std::string setFailure;                 // SetFailed: the system's reason
     std::string openFailure;                // OpenFailed: why, with the device path
     std::string receiverFault;              // ReceiverFault, Inconsistent: what was wrong, in words

@@ -336,6 +336,7 @@ void Synchroniser::setPhase(const std::string& foundStatusLine, DateTime firstRa
         return;
     }
     report.outcome = RunOutcome::Adjusted;
+    report.clockWasSet = true;
     // The battery-backed clock keeps the correction over a power cycle; it cannot undo a set.
     std::string hardwareFailure =
         state_.hardwareClock ? state_.hardwareClock->copySystemTime() : "";

@@ -90,6 +90,7 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         EXPECT_TRUE(matches(json["pcTime"], isoTime));
         EXPECT_NEAR(json["differenceSeconds"].number, 29.5, 0.6);
         EXPECT_NEAR(json["adjustmentSeconds"].number, 29.5, 0.6);
+        EXPECT_TRUE(json["clockSet"].boolean);
         EXPECT_TRUE(matches(json["status"], R"(AdjustTime .*<JJY adjusted>)"));
         EXPECT_EQ(json["clockStatus"].text, "JJY adjusted");
         EXPECT_EQ(json["temperature"].text, "25.0,24.5");
@@ -104,6 +105,8 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         EXPECT_TRUE(json["query"].boolean);
         EXPECT_NEAR(json["differenceSeconds"].number, 29.5, 0.6);
         EXPECT_EQ(json["adjustmentSeconds"].kind, JsonValue::Null);
+        EXPECT_EQ(json["clockSet"].kind, JsonValue::Bool);
+        EXPECT_FALSE(json["clockSet"].boolean);
         EXPECT_EQ(json["temperature"].kind, JsonValue::Null);
         EXPECT_TRUE(queryRig.logFiles().empty());
     }

@@ -54,12 +54,14 @@ public:
     explicit VirtualHost(VirtualClock& clock) : clock_(clock) {}
     std::string portName = "COM3";
     int limit = 60;
+    // How much later than asked a sleeping pass wakes, as a busy machine's scheduler may.
+    std::int64_t lateWakeUpNs = 0;
     std::string portNameText() const override { return portName; }
     int noAdjustLimit() const override { return limit; }
     void setStatusText(const std::string& text) override { status = text; }
     void showMessage(const std::string&) override {}
     void processEvents(std::chrono::nanoseconds maxWait) override {
-        clock_.advance(maxWait.count());
+        clock_.advance(maxWait.count() + (maxWait.count() > 0 ? lateWakeUpNs : 0));
     }
     std::string status;
 

@@ -57,7 +57,8 @@ TEST(WaitPumping, SleepsExactlyUntilTheTickIsPastTheTargetForEveryCount) {
         auto opener = makeSystemSerialPortOpener(&nowhere);
         AppState state(*opener, clock);
         RecordingPump pump(clock);
-        Synchroniser sync(state, pump, RegionalSettings::japanese());
+        const RegionalSettings regional = RegionalSettings::japanese();
+        Synchroniser sync(state, pump, regional);
         const std::uint32_t start = clock.tickCount();
 
         ASSERT_NO_THROW(sync.WaitPumping(c.count));

@@ -1,0 +1,185 @@
+// Whole runs in virtual time on the set path the program takes (monotonic alignment), where the
+// value set and the instant it is set are known exactly: the value must be the receiver's time
+// at that instant, however late the pump wakes, across the midnight and tick-wrap guards, and a
+// port that then fails to close must not hide that the clock was set.
+#include "core/AppState.h"
+#include "core/sync/Synchroniser.h"
+#include "tests/support/LogLines.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualReceiver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tavrine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+constexpr std::uint32_t TickWrapGuard = 4294957295u; // 2^32 - 10001
+// The spin reads the clock once per microsecond of virtual time; a set is that exact.
+constexpr double ExactSeconds = 20e-6;
+
+std::vector<std::string> commandsAfterWakeUp(const std::vector<std::string>& commands) {
+    std::vector<std::string> out;
+    for (const auto& c : commands)
+        if (!c.empty()) out.push_back(c);
+    return out;
+}
+
+// Closes fail from the `failFrom`-th on (the run closes once to wake the receiver, once at its
+// end); everything else goes to the line underneath.
+class FailingCloses final : public SerialPortOpener {
+public:
+    FailingCloses(SerialPortOpener& line, int failFrom) : line_(line), failFrom_(failFrom) {}
+    SerialOpenResult open(const std::string& portName, int baudRate) override {
+        SerialOpenResult opened = line_.open(portName, baudRate);
+        if (opened.device)
+            opened.device = std::make_unique<Device>(std::move(opened.device), *this);
+        return opened;
+    }
+
+private:
+    class Device final : public SerialDevice {
+    public:
+        Device(std::unique_ptr<SerialDevice> inner, FailingCloses& owner)
+            : inner_(std::move(inner)), owner_(owner) {}
+        bool write(const std::string& bytes) override { return inner_->write(bytes); }
+        bool readByte(std::chrono::milliseconds timeout, char& out) override {
+            return inner_->readByte(timeout, out);
+        }
+        int inQueueCount() override { return inner_->inQueueCount(); }
+        bool close() override { return ++owner_.closes_ < owner_.failFrom_ && inner_->close(); }
+        std::chrono::nanoseconds characterTime() const override { return inner_->characterTime(); }
+
+    private:
+        std::unique_ptr<SerialDevice> inner_;
+        FailingCloses& owner_;
+    };
+
+    SerialPortOpener& line_;
+    int failFrom_;
+    int closes_ = 0;
+};
+
+// One run against a receiver that tells the true time, the PC clock `pcOffset` seconds off it.
+struct VirtualRun {
+    VirtualRun(DateTime trueStart, std::uint32_t startTick, double pcOffset = -2.5,
+               int failClosesFrom = 1000)
+        : clock(trueStart, startTick), receiver(clock, {}, 1), closes(receiver, failClosesFrom),
+          state(closes, clock), host(clock), sync(state, host, regional) {
+        clock.setPcOffsetSeconds(pcOffset);
+        state.Log.LogFileName = dir.file("tavrine261215.log");
+    }
+
+    // Value set minus the true time at the instant of the set, in seconds.
+    double setError() const {
+        const auto& set = clock.sets().front();
+        return (toDateTime(set.value).days - set.trueTime.days) * 86400;
+    }
+
+    test::TempDir dir;
+    RegionalSettings regional = RegionalSettings::japanese();
+    test::VirtualClock clock;
+    test::VirtualReceiver receiver;
+    FailingCloses closes;
+    AppState state;
+    test::VirtualHost host;
+    Synchroniser sync;
+};
+
+TEST(SetMoment, TheValueSetIsTheTimeAtTheSetInstantHoweverLateThePumpWakes) {
+    for (std::int64_t lateNs : {0LL, 300000LL, 3000000LL, 40000000LL}) {
+        SCOPED_TRACE(lateNs);
+        VirtualRun run(encodeDateTime(2026, 12, 15, 10, 0, 0, 300000000), 1000);
+        run.host.lateWakeUpNs = lateNs;
+        const RunReport report = run.sync.TimeGetSet();
+        ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << run.host.status;
+        ASSERT_EQ(run.clock.sets().size(), 1u);
+        EXPECT_NEAR(run.setError(), 0.0, ExactSeconds);
+        // Set on the boundary one second after the time reply's, or as soon after as the pump
+        // woke: never before it.
+        const double afterBoundary =
+            std::fmod(run.clock.sets().front().trueTime.days * 86400.0, 1.0);
+        EXPECT_LT(afterBoundary, 1e-9 * static_cast<double>(lateNs) + ExactSeconds);
+        EXPECT_NEAR(*report.adjustmentSeconds, 2.5, 0.05);
+    }
+}
+
+// The guards wait ten seconds and read the time again; what is set is the time of that reading,
+// on its own boundary: the next day's date after midnight, the new tick after the wrap.
+TEST(SetMoment, GuardsSetTheTimeTheyReadAgain) {
+    struct Case {
+        const char* name;
+        DateTime trueStart;
+        std::uint32_t startTick;
+        std::vector<std::string> commands;
+        LocalTime value; // as set, to the second
+    } cases[] = {
+        // The set phase's time reply names 23:59:50; ten seconds on the next day's 00:00:01
+        // comes, and its second is set at its end.
+        {"last minute",
+         encodeDateTime(2026, 12, 15, 23, 59, 46, 300000000),
+         1000,
+         {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"},
+         {2026, 12, 3, 16, 0, 0, 2}},
+        // The set phase's time reply names 10:00:04 at a tick past the guard; 10:00:15 after.
+        {"tick wrap",
+         encodeDateTime(2026, 12, 15, 10, 0, 0, 300000000),
+         TickWrapGuard - 3000,
+         {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"},
+         {2026, 12, 2, 15, 10, 0, 16}},
+        {"neither",
+         encodeDateTime(2026, 12, 15, 23, 59, 45, 300000000),
+         TickWrapGuard - 5000,
+         {"STUS", "DATE", "STIM", "STIM", "DATE"},
+         {2026, 12, 2, 15, 23, 59, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualRun run(c.trueStart, c.startTick);
+        const RunReport report = run.sync.TimeGetSet();
+        EXPECT_EQ(commandsAfterWakeUp(run.receiver.commands()), c.commands);
+        ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << run.host.status;
+        ASSERT_EQ(run.clock.sets().size(), 1u);
+        const LocalTime set = run.clock.sets().front().value;
+        EXPECT_EQ(
+            std::vector<int>({set.year, set.month, set.day, set.hour, set.minute, set.second}),
+            std::vector<int>({c.value.year, c.value.month, c.value.day, c.value.hour,
+                              c.value.minute, c.value.second}));
+        EXPECT_NEAR(run.setError(), 0.0, ExactSeconds);
+        EXPECT_NEAR(*report.adjustmentSeconds, 2.5, 0.05);
+    }
+}
+
+TEST(SetMoment, APortThatFailsToCloseAfterTheSetStillReportsTheSet) {
+    struct Case {
+        const char* name;
+        double pcOffset;
+        bool set;
+        std::string event; // before the close failure
+    } cases[] = {
+        {"adjusted", -2.5, true, "[AdjustTime] (2."},
+        {"limit reached", -5000, false, "[Don't Adjust] RadioClock Time:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualRun run(encodeDateTime(2026, 12, 15, 10, 0, 0, 300000000), 1000, c.pcOffset, 2);
+        const RunReport report = run.sync.TimeGetSet();
+        EXPECT_EQ(report.outcome, RunOutcome::CloseFailed);
+        EXPECT_EQ(report.clockWasSet, c.set);
+        EXPECT_EQ(run.clock.sets().size(), c.set ? 1u : 0u);
+        EXPECT_EQ(report.adjustmentSeconds.has_value(), c.set);
+        EXPECT_EQ(report.statusText, "COM3のクローズに失敗しました。");
+        EXPECT_THAT(test::stampedLogLines(run.state.Log.LogFileName),
+                    ElementsAre(StartsWith(test::logged(c.event)),
+                                test::logged("[Error] COM3のクローズに失敗しました。")));
+        EXPECT_TRUE(run.state.RS232.Opened()) << "a port that did not close is still held";
+    }
+}
+
+} // namespace
+} // namespace tavrine
