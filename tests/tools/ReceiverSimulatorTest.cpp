@@ -1,5 +1,6 @@
 // The receiver simulator as the program meets it: through the slave side of its pseudo-terminal.
 #include "tools/receiver_sim/ReceiverSimulator.h"
+#include "tools/receiver_sim/ReceiverClock.h"
 #include "tools/receiver_sim/ReceiverReplies.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,33 @@ TEST(ReceiverSimDialogue, TimeReplyBeginsOnTheSecondItNames) {
         readReceiverTime - static_cast<double>(readNs - replies[0].firstByteMonotonicNs) / 1e9;
     EXPECT_GE(firstByteReceiverTime, static_cast<double>(*named) - 0.01);
     EXPECT_LT(firstByteReceiverTime, static_cast<double>(*named) + 1.0);
+}
+
+TEST(ReceiverSimDialogue, DriftingClockGainsItsRateAndStillAnswersOnItsOwnBoundary) {
+    ReceiverBehaviour behaviour;
+    behaviour.clockOffsetSeconds = 0.25;
+    behaviour.driftPpm = 200000; // a fifth fast: a boundary timed at the plain rate is 0.2 s off
+    ReceiverSimulator sim(behaviour);
+    const std::int64_t t0 = realtimeNanoseconds();
+    EXPECT_NEAR(sim.receiverOffsetAt(t0 + 10 * nanosecondsPerSecond) - sim.receiverOffsetAt(t0),
+                2.0, 1e-9);
+
+    SlaveLine line(sim.devicePath());
+    line.send("STIM\r\n");
+    const std::string reply = line.readLine();
+    const ClockPair now = readClockPair();
+    const auto replies = sim.timeReplies();
+    ASSERT_EQ(replies.size(), 1u);
+    const std::int64_t firstByteRealNs =
+        now.realtimeNs - (now.monotonicNs - replies[0].firstByteMonotonicNs);
+    const double receiverAtFirstByte =
+        static_cast<double>(firstByteRealNs) / 1e9 + sim.receiverOffsetAt(firstByteRealNs);
+    const auto named = static_cast<std::int64_t>(std::llround(receiverAtFirstByte));
+    EXPECT_EQ(reply, localText(named, "%H:%M:%S") + "\r\n");
+    // The first byte left on the boundary of the receiver's own second (a little slack for a
+    // late wake-up of the simulator on a busy machine).
+    EXPECT_GE(receiverAtFirstByte, static_cast<double>(named) - 1e-4);
+    EXPECT_LT(receiverAtFirstByte, static_cast<double>(named) + 0.02);
 }
 
 TEST(ReceiverSimDialogue, TimeReplyOffTheBoundaryIsTheCurrentSecond) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -47,10 +48,16 @@ struct ReceiverSimulator::Impl {
     explicit Impl(ReceiverBehaviour initial)
         : behaviour(std::move(initial)), random(std::random_device{}()) {}
 
+    // The receiver's clock minus this machine's at `realNs`, with the drift since the start.
+    std::int64_t offsetNsAt(const ReceiverBehaviour& b, std::int64_t realNs) const;
+    // The next second boundary of a receiver clock that may run fast or slow.
+    SecondBoundary boundaryAfter(const ReceiverBehaviour& b, const ClockPair& pair) const;
+
     // Shared with the callers, under `mutex`.
     mutable std::mutex mutex;
     ReceiverBehaviour behaviour;
     std::uint64_t generation = 0; // counts setBehaviour calls, so that a stream sees a change
+    const std::int64_t startRealNs = realtimeNanoseconds(); // where the drift starts counting
     std::size_t nextStatusLine = 0;
     int commandsSinceBehaviour = 0;
     std::map<std::string, int> repliesSinceBehaviour; // by command, for ReplyFault::occurrence
@@ -90,6 +97,26 @@ struct ReceiverSimulator::Impl {
     void waitUntilStopped();
     std::uint64_t currentGeneration() const;
 };
+
+std::int64_t ReceiverSimulator::Impl::offsetNsAt(const ReceiverBehaviour& b,
+                                                 std::int64_t realNs) const {
+    const double driftNs = b.driftPpm * 1e-6 * static_cast<double>(realNs - startRealNs);
+    return offsetNanoseconds(b.clockOffsetSeconds) +
+           static_cast<std::int64_t>(std::llround(driftNs));
+}
+
+SecondBoundary ReceiverSimulator::Impl::boundaryAfter(const ReceiverBehaviour& b,
+                                                      const ClockPair& pair) const {
+    SecondBoundary boundary = nextSecondBoundary(pair, offsetNsAt(b, pair.realtimeNs));
+    if (b.driftPpm == 0.0) return boundary;
+    // The receiver's clock covers the distance to its boundary at its own rate.
+    const std::int64_t receiverNs = pair.realtimeNs + offsetNsAt(b, pair.realtimeNs);
+    const double untilNs =
+        static_cast<double>(boundary.receiverSecond * nanosecondsPerSecond - receiverNs) /
+        (1.0 + b.driftPpm * 1e-6);
+    boundary.monotonicNs = pair.monotonicNs + static_cast<std::int64_t>(std::llround(untilNs));
+    return boundary;
+}
 
 void ReceiverSimulator::Impl::run() {
     tightenTimerSlack();
@@ -225,8 +252,8 @@ void ReceiverSimulator::Impl::answerDate(const ReceiverBehaviour& b) {
     } else if (b.garbage) {
         text = garbageText(random);
     } else {
-        const std::int64_t receiverNs =
-            realtimeNanoseconds() + offsetNanoseconds(b.clockOffsetSeconds);
+        const std::int64_t realNs = realtimeNanoseconds();
+        const std::int64_t receiverNs = realNs + offsetNsAt(b, realNs);
         text = receiverDateText(localTimeOf(floorSeconds(receiverNs), b.utcOffsetSeconds));
     }
     sendLine(b, text);
@@ -235,8 +262,8 @@ void ReceiverSimulator::Impl::answerDate(const ReceiverBehaviour& b) {
 void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
     if (!pause(b.replyDelay)) return;
     const ClockPair pair = readClockPair();
-    const std::int64_t offsetNs = offsetNanoseconds(b.clockOffsetSeconds);
-    const SecondBoundary boundary = nextSecondBoundary(pair, offsetNs);
+    const std::int64_t offsetNs = offsetNsAt(b, pair.realtimeNs);
+    const SecondBoundary boundary = boundaryAfter(b, pair);
     const std::int64_t second =
         b.timeAtSecondBoundary ? boundary.receiverSecond : floorSeconds(pair.realtimeNs + offsetNs);
     // Everything is ready before the boundary, so that nothing but the write follows it.
@@ -399,12 +426,13 @@ std::vector<TimeReplyRecord> ReceiverSimulator::timeReplies() const {
 }
 
 double ReceiverSimulator::receiverTimeNow() const {
-    double offset = 0.0;
-    {
-        std::lock_guard lock(impl_->mutex);
-        offset = impl_->behaviour.clockOffsetSeconds;
-    }
-    return static_cast<double>(realtimeNanoseconds()) / 1e9 + offset;
+    const std::int64_t realNs = realtimeNanoseconds();
+    return static_cast<double>(realNs) / 1e9 + receiverOffsetAt(realNs);
+}
+
+double ReceiverSimulator::receiverOffsetAt(std::int64_t realtimeNs) const {
+    std::lock_guard lock(impl_->mutex);
+    return static_cast<double>(impl_->offsetNsAt(impl_->behaviour, realtimeNs)) / 1e9;
 }
 
 } // namespace tavrine::sim

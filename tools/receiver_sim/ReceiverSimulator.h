@@ -40,6 +40,9 @@ struct ReceiverBehaviour {
     // Offset of the receiver's clock from this machine's real-time clock, in seconds. Its date
     // and time are that clock in this machine's local time zone.
     double clockOffsetSeconds = 0.0;
+    // How fast the receiver's clock runs against this machine's, in parts per million (positive:
+    // fast): it gains this much on the offset per second since the simulator started.
+    double driftPpm = 0.0;
     // The zone the receiver tells its time in: this many seconds east of UTC, without daylight
     // saving (a JJY receiver: 32400, Japan time); empty: this machine's local zone.
     std::optional<int> utcOffsetSeconds;
@@ -108,6 +111,9 @@ public:
     // The receiver's clock now: this machine's real-time clock (seconds since the Unix epoch)
     // plus the offset. It sends this instant's local date and time.
     double receiverTimeNow() const;
+    // Receiver clock minus this machine's real-time clock at `realtimeNs` (nanoseconds since the
+    // Unix epoch), in seconds: the offset plus what the drift has added by then.
+    double receiverOffsetAt(std::int64_t realtimeNs) const;
 
 private:
     struct Impl;

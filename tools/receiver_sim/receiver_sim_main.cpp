@@ -26,6 +26,8 @@ then answers STUS, DATE, STIM and TEMP until interrupted (SIGINT or SIGTERM).
 Options:
   --offset SECONDS    receiver clock minus this machine's clock (default 0; may be negative
                       or fractional)
+  --drift-ppm PPM     the receiver's clock runs this many parts per million fast (negative:
+                      slow) from the start, moving away from the offset
   --japan-time        tell Japan time (UTC+9), as a real JJY receiver does, instead of
                       this machine's local time
   --status TEXT       a status reply; repeat for replies in order, the last one repeats
@@ -105,6 +107,8 @@ Options parseOptions(int argc, char** argv) {
             std::exit(0);
         } else if (option == "--offset") {
             options.behaviour.clockOffsetSeconds = parseNumber(option, value());
+        } else if (option == "--drift-ppm") {
+            options.behaviour.driftPpm = parseNumber(option, value());
         } else if (option == "--japan-time") {
             options.behaviour.utcOffsetSeconds = 9 * 3600;
         } else if (option == "--status") {
