@@ -1,0 +1,49 @@
+// The program's own logs read back as the history of its runs: when each ran and what came of it.
+#pragma once
+
+#include "core/rtl/DateTime.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrine {
+
+enum class RunResult {
+    Adjusted,    // "[AdjustTime]" line or CSV row: the clock was set
+    NotAdjusted, // "[Don't Adjust]": the difference reached the limit
+    Failed,      // "[Error]" lines: no answer, a faulty receiver, a port or set failure
+};
+
+struct HistoryRun {
+    DateTime time; // the local time stamp of the run's result
+    RunResult result = RunResult::Adjusted;
+    double adjustmentSeconds = 0; // Adjusted only: how far the clock moved (positive: forward)
+    std::string text;             // the event text, UTF-8 (errors of one run joined by " / ")
+};
+
+struct LogHistory {
+    std::vector<HistoryRun> runs; // in time order
+    int filesRead = 0;
+    int linesSkipped = 0; // lines of neither a log's nor a CSV row's form
+};
+
+// Logs are untrusted input: a file is read up to this size, the rest left out.
+constexpr std::size_t MaxLogFileBytes = 16 * 1024 * 1024;
+
+// Reads every day's log of the program whose log base is `logBase` (the path that the start
+// date and ".log" or ".csv" extend, as logFileNameFor makes them): all files of the form
+// <base>yymmdd.log and <base>yymmdd.csv in its folder. Files that cannot be read and lines
+// not of their form are skipped.
+LogHistory readLogHistory(const std::string& logBase);
+
+// One file's content (CP932 bytes, CR LF or LF line ends) as text-log lines or CSV rows; adds
+// its runs to `history` (unsorted; readLogHistory sorts and joins them).
+void readLogContent(std::string_view content, bool csv, LogHistory& history);
+
+// Sorts the runs by time and joins the "[Error]" lines that one run wrote (within two seconds
+// of each other) into one failed run.
+void orderRuns(LogHistory& history);
+
+} // namespace tavrine
