@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace tavrine {
 namespace {
@@ -39,8 +38,6 @@ std::string demoFolder() {
 }
 
 std::unique_ptr<ProgramWiring> makeDemoWiring(const std::string& folder) {
-    std::error_code ignored; // a folder that cannot be made shows as the refused settings write
-    std::filesystem::create_directories(folder, ignored);
     return std::make_unique<DemoWiring>(folder);
 }
 

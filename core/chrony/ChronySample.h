@@ -1,0 +1,33 @@
+// One reference-clock sample for chrony: how far the receiver's time was from the PC clock at one
+// instant, taken from a query run's reading.
+#pragma once
+
+#include "core/sync/RunReport.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tavrine {
+
+struct ChronySample {
+    // The instant measured, on the PC clock: nanoseconds since the Unix epoch (UTC).
+    std::int64_t pcTimeUnixNs = 0;
+    // Receiver's time minus the PC clock's at that instant, in seconds (positive: the PC clock
+    // is behind). chrony reads it as "the true time was pcTime + offset".
+    double offsetSeconds = 0.0;
+};
+
+// A run's reading as a sample, or why there is none.
+struct ChronySampleResult {
+    std::optional<ChronySample> sample;
+    std::string reason; // when there is no sample, in words for the log
+};
+
+// The reading of an answered query run, at the instant the time reply's first byte began (the
+// receiver's second boundary, character time compensated, as the set moment is timed). No
+// sample when the run did not answer with a checked reading, or when the difference reached
+// `noAdjustLimitMinutes` (0: no limit), as a run would then refuse to set the clock.
+ChronySampleResult chronySampleFor(const RunReport& report, int noAdjustLimitMinutes);
+
+} // namespace tavrine
