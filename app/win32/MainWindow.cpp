@@ -407,9 +407,10 @@ void MainWindow::setStatusText(const std::string& text) {
 
 std::string MainWindow::statusText() const {
     HWND status = control(IdStatusBar1);
-    const auto length = LOWORD(SendMessageW(status, SB_GETTEXTLENGTHW, SB_SIMPLEID, 0));
+    // In simple mode the first part's number reads the simple text.
+    const auto length = LOWORD(SendMessageW(status, SB_GETTEXTLENGTHW, 0, 0));
     std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(status, SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(buffer.data()));
+    SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buffer.data()));
     buffer.resize(length);
     return win::narrow(buffer);
 }

@@ -39,9 +39,11 @@ void TrayIcon::remove() {
 }
 
 void TrayIcon::notificationAreaCreated() {
-    // The old notification area went with its icons.
-    shown_ = false;
-    if (wanted_) add();
+    if (!wanted_) return;
+    // A restarted Explorer has lost the icon; a notification area that only redrew itself (the
+    // broadcast also follows a change of scale) still holds it and takes it back as it is.
+    shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE ||
+             Shell_NotifyIconW(NIM_MODIFY, &data_) != FALSE;
 }
 
 } // namespace tavrine::win32

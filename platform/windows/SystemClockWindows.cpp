@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace tavrine {
 namespace {
@@ -49,18 +50,7 @@ public:
         return count.QuadPart / f * 1000000000 + count.QuadPart % f * 1000000000 / f;
     }
 
-    DateTime now() const override {
-        FILETIME utc{};
-        GetSystemTimePreciseAsFileTime(&utc);
-        SYSTEMTIME utcParts{};
-        SYSTEMTIME local{};
-        FileTimeToSystemTime(&utc, &utcParts);
-        // The zone's rules for that moment, daylight saving included.
-        SystemTimeToTzSpecificLocalTime(nullptr, &utcParts, &local);
-        const auto subSecond = static_cast<std::int32_t>(fileTimeUnits(utc) % 10000000 * 100);
-        return encodeDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                              local.wSecond, subSecond);
-    }
+    DateTime now() const override { return unixNsToLocalTime(unixNanosecondsNow()); }
 
     std::string setLocalTime(const LocalTime& t) override {
         win::SystemTimePrivilege privilege;
@@ -76,18 +66,80 @@ private:
 
 } // namespace
 
-std::int64_t localTimeToUnixNs(const LocalTime& t) {
-    const SYSTEMTIME local = toSystemTime(t);
+namespace {
+
+std::int64_t unitsToUnixNs(std::int64_t units) {
+    return (units - UnixEpochIn100Ns) * 100;
+}
+
+FILETIME unixNsToFileTime(std::int64_t unixNs) {
+    const auto units = static_cast<std::uint64_t>(unixNs / 100 + UnixEpochIn100Ns);
+    return {static_cast<DWORD>(units & 0xFFFFFFFFu), static_cast<DWORD>(units >> 32)};
+}
+
+// The UTC instant of `local` read with the zone's bias `biasMinutes` (UTC = local + bias), and
+// whether the zone's rules give that same local time back for it.
+bool utcWithBias(const SYSTEMTIME& local, LONG biasMinutes, std::int64_t& unixNs) {
+    FILETIME asIfUtc{};
+    if (!SystemTimeToFileTime(&local, &asIfUtc)) return false;
+    unixNs = unitsToUnixNs(fileTimeUnits(asIfUtc)) + std::int64_t{biasMinutes} * 60000000000;
+    const FILETIME ft = unixNsToFileTime(unixNs);
+    SYSTEMTIME utc{};
+    SYSTEMTIME back{};
+    if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &back))
+        return false;
+    return back.wYear == local.wYear && back.wMonth == local.wMonth && back.wDay == local.wDay &&
+           back.wHour == local.wHour && back.wMinute == local.wMinute;
+}
+
+} // namespace
+
+std::int64_t localTimeToUnixNs(const LocalTime& t, std::int64_t nearUnixNs) {
+    SYSTEMTIME local = toSystemTime(t);
+    local.wMilliseconds = 0;
     SYSTEMTIME utc{};
     FILETIME ft{};
     if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&utc, &ft))
         return -1;
-    const std::int64_t sinceUnix = fileTimeUnits(ft) - UnixEpochIn100Ns;
+    // A time the change to summer time skipped: as the system moves it.
+    std::int64_t ns = unitsToUnixNs(fileTimeUnits(ft));
+    TIME_ZONE_INFORMATION zone{};
+    if (GetTimeZoneInformationForYear(local.wYear, nullptr, &zone)) {
+        std::int64_t standard = 0;
+        std::int64_t daylight = 0;
+        const bool exactStandard = utcWithBias(local, zone.Bias + zone.StandardBias, standard);
+        const bool exactDaylight = utcWithBias(local, zone.Bias + zone.DaylightBias, daylight);
+        if (exactStandard && exactDaylight && standard != daylight) {
+            // The hour that the return to standard time repeats: the reading nearer the clock's.
+            ns = std::llabs(standard - nearUnixNs) <= std::llabs(daylight - nearUnixNs) ? standard
+                                                                                        : daylight;
+        } else if (exactStandard || exactDaylight) {
+            ns = exactStandard ? standard : daylight;
+        }
+    }
     // The same range as a Unix system clock (nanoseconds in 64 bits from 1970), so that a time
     // is refused alike everywhere.
-    constexpr std::int64_t Last100Ns = INT64_MAX / 100 - 10000000;
-    if (sinceUnix < 0 || sinceUnix > Last100Ns) return -1;
-    return sinceUnix / 10000000 * 1000000000 + t.nanosecond;
+    constexpr std::int64_t LastNs = (INT64_MAX / 1000000000 - 1) * 1000000000;
+    if (ns < 0 || ns > LastNs) return -1;
+    return ns / 1000000000 * 1000000000 + t.nanosecond;
+}
+
+std::int64_t unixNanosecondsNow() {
+    FILETIME utc{};
+    GetSystemTimePreciseAsFileTime(&utc);
+    return unitsToUnixNs(fileTimeUnits(utc));
+}
+
+DateTime unixNsToLocalTime(std::int64_t unixNs) {
+    const std::int64_t nsInSecond = ((unixNs % 1000000000) + 1000000000) % 1000000000;
+    const FILETIME ft = unixNsToFileTime(unixNs - nsInSecond);
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    FileTimeToSystemTime(&ft, &utc);
+    // The zone's rules for that moment, daylight saving included.
+    SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    return encodeDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                          local.wSecond, static_cast<std::int32_t>(nsInSecond));
 }
 
 Clock& systemClock() {

@@ -1,6 +1,8 @@
 // The Windows clocks as a run reads them, and the right to set the time put back as it was.
 // Nothing here sets the clock.
 #include "core/system/Clock.h"
+#include "core/system/HardwareClock.h"
+#include "core/system/TimeZones.h"
 #include "platform/windows/SystemTimePrivilege.h"
 
 #include <windows.h>
@@ -59,6 +61,31 @@ TEST(ClockWindows, LocalTimesMapToUnixTimeWithinTheSystemClocksRange) {
     LocalTime after2262 = before1970;
     after2262.year = 2300;
     EXPECT_EQ(localTimeToUnixNs(after2262), -1);
+}
+
+TEST(ClockWindows, UnixTimeAndLocalTimeConvertBothWays) {
+    const std::int64_t now = unixNanosecondsNow();
+    const DateTime local = unixNsToLocalTime(now);
+    EXPECT_NEAR((local.days - systemClock().now().days) * 86400.0, 0.0, 1.0);
+    // Back to the same instant, as closely as a date-time value holds it (a microsecond).
+    EXPECT_NEAR(static_cast<double>(localTimeToUnixNs(decodeDateTimePrecise(local), now) - now),
+                0.0, 1000.0);
+}
+
+TEST(ClockWindows, JapanTimeThroughTheSystemsZoneRules) {
+    EXPECT_TRUE(isKnownTimeZone("local"));
+    EXPECT_TRUE(isKnownTimeZone("Asia/Tokyo"));
+    EXPECT_TRUE(isKnownTimeZone("tokyo standard time"));
+    EXPECT_FALSE(isKnownTimeZone("Mars/Olympus_Mons"));
+    // 09:00 in Tokyo is midnight UTC, whatever this machine's zone.
+    const std::int64_t midnightUtc = 1767225600LL * 1000000000; // 2026-01-01T00:00:00Z
+    const std::optional<DateTime> local =
+        zoneTimeToLocal(encodeDateTime(2026, 1, 1, 9, 0, 0), "Asia/Tokyo");
+    ASSERT_TRUE(local.has_value());
+    EXPECT_NEAR((local->days - unixNsToLocalTime(midnightUtc).days) * 86400.0, 0.0, 0.001);
+    EXPECT_FALSE(zoneTimeToLocal(encodeDateTime(2026, 1, 1, 9, 0, 0), "Mars/Olympus_Mons"));
+    // Windows keeps the battery-backed clock with the system time: nothing to do, no failure.
+    EXPECT_EQ(systemHardwareClock().copySystemTime(), "");
 }
 
 // SE_SYSTEMTIME_NAME's attributes in this process's token; 0 when it does not hold the right.

@@ -1,0 +1,20 @@
+// Windows keeps the battery-backed clock itself: SetLocalTime writes it along with the system
+// time, so there is nothing left to copy.
+#include "core/system/HardwareClock.h"
+
+namespace tavrine {
+namespace {
+
+class SetWithTheSystemTime final : public HardwareClock {
+public:
+    std::string copySystemTime() override { return {}; }
+};
+
+} // namespace
+
+HardwareClock& systemHardwareClock() {
+    static SetWithTheSystemTime clock;
+    return clock;
+}
+
+} // namespace tavrine

@@ -1,0 +1,203 @@
+// The Win32 window in this process, with a simulated clock (never the machine's) and the receiver
+// simulator behind TAVRINE_TEST_COM: its controls where the design puts them, the tab order, the
+// spin edits, a run started by a click, the tray icon and the shut-down.
+#include "app/win32/MainWindow.h"
+#include "app/win32/UiFont.h"
+#include "core/AppState.h"
+#include "core/system/AnsiText.h"
+#include "core/system/SimulatedClock.h"
+#include "platform/windows/WinText.h"
+#include "tests/windows/support/WinTempDir.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tavrine::win32 {
+namespace {
+
+using Id = MainWindow::ControlId;
+
+std::string text(HWND window) {
+    wchar_t buffer[256] = L"";
+    GetWindowTextW(window, buffer, 256);
+    return win::narrow(buffer, wcslen(buffer));
+}
+
+// Port names lead where the test script led them; without a receiver the runs find no port.
+class WindowRig {
+public:
+    WindowRig() : clock_(systemClock(), -42.5) {
+        const char* port = std::getenv("TAVRINE_TEST_COM");
+        port_ = port != nullptr ? port : "";
+        wintest::writeWholeFile(dir_.file("tavrine.ini"),
+                                "[Tavrine]\r\nCOM=" + (port_.empty() ? "COM1" : port_) + "\r\n");
+        opener_ = makeSystemSerialPortOpener(nullptr);
+        state_ = std::make_unique<AppState>(*opener_, clock_);
+        window_ = std::make_unique<MainWindow>(
+            *state_, ProgramFiles{dir_.file("tavrine.ini"), dir_.file("tavrine")},
+            RegionalSettings::japanese());
+    }
+
+    MainWindow& window() { return *window_; }
+    HWND control(int id) const { return GetDlgItem(window_->handle(), id); }
+    const std::string& port() const { return port_; }
+    std::string logText() const {
+        return fromAnsi(wintest::readWholeFile(state_->Log.LogFileName));
+    }
+    std::string settingsText() const { return wintest::readWholeFile(dir_.file("tavrine.ini")); }
+    // Handles what is waiting, as the event loop would.
+    void pump() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            if (message.message != WM_QUIT) window_->dispatchMessage(message);
+    }
+
+private:
+    wintest::WinTempDir dir_;
+    SimulatedClock clock_;
+    std::string port_;
+    std::unique_ptr<SerialPortOpener> opener_;
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST(MainWindowWin32, ShowsItsControlsWhereTheDesignPutsThem) {
+    WindowRig rig;
+    rig.window().startUp();
+    HWND w = rig.window().handle();
+    ASSERT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(text(w), "Tavrine [0.02a]");
+    const int dpi = dpiOf(w);
+    RECT client{};
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, scaled(183, dpi));
+    EXPECT_EQ(client.bottom, scaled(176, dpi));
+
+    struct Expected {
+        int id;
+        const char* caption; // nullptr: not compared
+        int left, top, width, height;
+    };
+    const Expected controls[] = {
+        {Id::IdBOnline, "オンライン", 19, 128, 60, 25},
+        {Id::IdBTimeSet, "時刻合せ", 102, 128, 60, 25},
+        {Id::IdCBTemp, "温度データも記録する", 7, 74, 153, 17},
+        {Id::IdCBcsv, "ログをCSVファイルにする", 7, 91, 163, 17},
+        {Id::IdCBRun, "起動時にオンラインにする", 7, 108, 161, 17},
+        {Id::IdStatusBar1, nullptr, 0, 157, 183, 19},
+        {Id::IdComNo, nullptr, 122, 31, 57, -1}, // a drop-down's height is the font's
+        {Id::IdTimeSP, "10", 6, 8, -1, 21},      // the arrows take the rest of the 49 pixels
+        {Id::IdNoAdjust, "60", 6, 50, -1, 21},
+    };
+    for (const Expected& c : controls) {
+        HWND h = rig.control(c.id);
+        ASSERT_NE(h, nullptr) << c.id;
+        EXPECT_TRUE(IsWindowVisible(h)) << c.id;
+        if (c.caption != nullptr) {
+            EXPECT_EQ(text(h), c.caption) << c.id;
+        }
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, scaled(c.left, dpi)) << c.id;
+        EXPECT_EQ(r.top, scaled(c.top, dpi)) << c.id;
+        if (c.width > 0) {
+            EXPECT_EQ(r.right - r.left, scaled(c.width, dpi)) << c.id;
+        }
+        if (c.height > 0) {
+            EXPECT_EQ(r.bottom - r.top, scaled(c.height, dpi)) << c.id;
+        }
+    }
+    EXPECT_EQ(rig.window().portText(), rig.port().empty() ? "COM1" : rig.port());
+    EXPECT_EQ(rig.window().statusText(), "Tavrine Version0.02a");
+}
+
+TEST(MainWindowWin32, TabGoesThroughTheControlsInTheDesignsOrder) {
+    WindowRig rig;
+    rig.window().startUp();
+    HWND w = rig.window().handle();
+    const int order[] = {Id::IdBOnline,  Id::IdBTimeSet, Id::IdTimeSP, Id::IdComNo,
+                         Id::IdNoAdjust, Id::IdCBTemp,   Id::IdCBcsv,  Id::IdCBRun};
+    HWND at = rig.control(order[0]);
+    for (std::size_t i = 1; i <= std::size(order); ++i) {
+        at = GetNextDlgTabItem(w, at, FALSE);
+        EXPECT_EQ(GetDlgCtrlID(at), order[i % std::size(order)]) << "after step " << i;
+    }
+}
+
+TEST(MainWindowWin32, SpinEditsFilterTypingStepAndClampWhenLeft) {
+    WindowRig rig;
+    rig.window().startUp();
+    HWND edit = rig.control(Id::IdTimeSP);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    for (wchar_t c : {L'0', L'x', L'a'})
+        SendMessageW(edit, WM_CHAR, c, 0);
+    EXPECT_EQ(text(edit), "0") << "only digits, signs and the decimal separator are typed";
+    EXPECT_NE(rig.settingsText().find("Interval=0"), std::string::npos)
+        << "a typed value is used and saved before it is clamped";
+    SetFocus(rig.control(Id::IdBOnline));
+    EXPECT_EQ(text(edit), "1") << "leaving the control clamps it";
+    EXPECT_NE(rig.settingsText().find("Interval=1"), std::string::npos);
+    SetFocus(edit);
+    SendMessageW(edit, WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(text(edit), "2");
+    // The arrows beside the edit step it as well.
+    NMUPDOWN down{};
+    down.hdr.hwndFrom = GetWindow(edit, GW_HWNDNEXT);
+    down.hdr.code = UDN_DELTAPOS;
+    down.iDelta = -1;
+    SendMessageW(rig.window().handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&down));
+    EXPECT_EQ(text(edit), "1");
+}
+
+TEST(MainWindowWin32, AClickOnTheSetButtonRunsASynchronisation) {
+    WindowRig rig;
+    if (rig.port().empty()) GTEST_SKIP() << "TAVRINE_TEST_COM names no port led to the simulator";
+    rig.window().startUp();
+    // As a click does: the button's notification, with the run pumping the window's events.
+    SendMessageW(rig.control(Id::IdBTimeSet), BM_CLICK, 0, 0);
+    EXPECT_EQ(rig.window().statusText().rfind("AdjustTime ", 0), 0u) << rig.window().statusText();
+    EXPECT_NE(rig.logText().find("] [AdjustTime] ("), std::string::npos) << rig.logText();
+}
+
+TEST(MainWindowWin32, TheTrayIconShowsTheMinimisedWindow) {
+    if (std::getenv("TAVRINE_TEST_TRAY") == nullptr)
+        GTEST_SKIP() << "TAVRINE_TEST_TRAY says no notification area runs";
+    // The notification area comes with the desktop's shell, which may start after this process.
+    for (int i = 0; i < 100 && FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr; ++i)
+        Sleep(100);
+    WindowRig rig;
+    rig.window().startUp();
+    ASSERT_TRUE(rig.window().trayIconShown());
+    HWND w = rig.window().handle();
+    ShowWindow(w, SW_MINIMIZE);
+    rig.pump();
+    EXPECT_FALSE(IsWindowVisible(w)) << "only the icon remains";
+    SendMessageW(w, TrayIcon::callbackMessage(), 1, WM_RBUTTONDOWN);
+    EXPECT_FALSE(IsWindowVisible(w)) << "a right click does nothing";
+    SendMessageW(w, TrayIcon::callbackMessage(), 1, WM_LBUTTONDOWN);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_FALSE(IsIconic(w));
+    // Explorer restarting brings the icon back.
+    SendMessageW(w, TrayIcon::taskbarCreatedMessage(), 0, 0);
+    EXPECT_TRUE(rig.window().trayIconShown());
+}
+
+TEST(MainWindowWin32, ExitFromTheMenuShutsDown) {
+    WindowRig rig;
+    rig.window().startUp();
+    SendMessageW(rig.window().handle(), WM_COMMAND, Id::IdExit1, 0);
+    EXPECT_TRUE(rig.window().closed());
+    EXPECT_FALSE(rig.window().trayIconShown());
+    const std::string log = rig.logText();
+    EXPECT_NE(log.find("] Exit Program\r\n"), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace tavrine::win32
