@@ -10,7 +10,8 @@ namespace tavrine {
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
-    // One write of all bytes; true when the system accepted the write.
+    // Writes all bytes; false when the system refused them, or did not take them all within
+    // about a second (the port's flow control holding it back).
     virtual bool write(const std::string& bytes) = 0;
     // Waits up to `timeout` for one byte. True and the byte in `out` when one arrived.
     virtual bool readByte(std::chrono::milliseconds timeout, char& out) = 0;

@@ -45,6 +45,10 @@ SerialOpenResult failed(std::string reason) {
     return {nullptr, std::move(reason)};
 }
 
+// Commands are a few bytes that the driver takes at once; a write still waiting after this
+// long is held back by the port's flow control.
+constexpr std::chrono::milliseconds WriteTimeout{1000};
+
 class PosixSerialDevice final : public SerialDevice {
 public:
     PosixSerialDevice(int fd, int lockFd, bool exclusiveMode,
@@ -52,12 +56,25 @@ public:
         : fd_(fd), lockFd_(lockFd), exclusiveMode_(exclusiveMode), characterTime_(characterTime) {}
     ~PosixSerialDevice() override { close(); }
 
+    // The descriptor is non-blocking: a port whose flow control holds our output back (XOFF
+    // received, CTS low) would otherwise keep the write, and the window with it, for good.
     bool write(const std::string& bytes) override {
-        ssize_t r;
-        do {
-            r = ::write(fd_, bytes.data(), bytes.size());
-        } while (r < 0 && errno == EINTR);
-        return r >= 0;
+        const auto deadline = std::chrono::steady_clock::now() + WriteTimeout;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t r = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (r > 0) {
+                done += static_cast<std::size_t>(r);
+                continue;
+            }
+            if (r < 0 && errno != EINTR && errno != EAGAIN) return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd_, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(left.count()));
+        }
+        return true;
     }
 
     bool readByte(std::chrono::milliseconds timeout, char& out) override {
@@ -154,7 +171,8 @@ public:
         }
         FdGuard lock(lockFd);
 
-        // Non-blocking so that a line without carrier does not hold the open.
+        // Non-blocking so that a line without carrier does not hold the open, and so that a write
+        // can give up (reads and writes wait in poll).
         FdGuard fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
         if (fd.get() < 0) return failed(systemReason(path, errno));
         struct stat opened {};
@@ -218,8 +236,6 @@ private:
             tcflush(fd, TCIOFLUSH);
             return error;
         }
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
         return 0;
     }
 
