@@ -36,12 +36,12 @@ int exclusiveMode(const std::string& path) {
     return exclusive;
 }
 
-// The child's part (run only by the parent test below): opens COM3, says how it went and in
-// which mode the port was while open, and closes it.
-TEST(SerialExclusiveModeChild, DISABLED_OpensAndCloses) {
+// The child's part, run as the test program loads when the parent below started it: opens
+// COM3, says how it went and in which mode the port was while open, closes it and exits.
+const bool childPartRan = [] {
     const char* device = std::getenv(ChildDevice);
     const char* locks = std::getenv(ChildLocks);
-    ASSERT_TRUE(device && locks);
+    if (device == nullptr || locks == nullptr) return false;
     FixedPortMap map(device);
     auto opener = makeSystemSerialPortOpener(&map, locks);
     SerialOpenResult opened = opener->open("COM3", 9600);
@@ -50,7 +50,9 @@ TEST(SerialExclusiveModeChild, DISABLED_OpensAndCloses) {
         std::cout << "exclusive while open: " << exclusiveMode(device) << "\n";
         std::cout << "close: " << (opened.device->close() ? "closed" : "failed") << "\n";
     }
-}
+    std::cout.flush();
+    std::_Exit(0);
+}();
 
 // Runs the child's part with the shim preloaded; its standard output.
 std::string runChild(const std::vector<std::string>& environment) {
@@ -66,8 +68,7 @@ std::string runChild(const std::vector<std::string>& environment) {
         for (const auto& assignment : environment)
             ::putenv(const_cast<char*>(assignment.c_str()));
         ::setenv("LD_PRELOAD", TAVRINE_FAKE_UART_SHIM, 1);
-        ::execl(self, self, "--gtest_filter=SerialExclusiveModeChild.*",
-                "--gtest_also_run_disabled_tests", "--gtest_brief=1", static_cast<char*>(nullptr));
+        ::execl(self, self, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
