@@ -1,31 +1,30 @@
 #include "app/TForm1.h"
 
 #include "app/EventPump.h"
+#include "app/FileViewer.h"
 #include "app/JapaneseUiFont.h"
 #include "app/NarrowComboArrowStyle.h"
 #include "app/ProgramPictures.h"
 #include "app/SpinEdit.h"
 #include "app/TAboutBox.h"
+#include "app/TextStartVisible.h"
 #include "app/TrayIcon.h"
+#include "core/form/RunResultText.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUrl>
 
 namespace tavrine {
 namespace {
@@ -110,6 +109,10 @@ void TForm1::buildControls(const RegionalSettings& regional) {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(0, 157, 183, 19);
+
+    showTextStartWhenUnfocused(TimeSP, TimeSP);
+    showTextStartWhenUnfocused(NoAdjust, NoAdjust);
+    showTextStartWhenUnfocused(COM_NO->lineEdit(), COM_NO);
 }
 
 void TForm1::buildPopupMenu() {
@@ -173,6 +176,10 @@ void TForm1::createAboutBox() {
 
 QString TForm1::statusText() const {
     return StatusBar1->currentMessage();
+}
+
+QString TForm1::trayToolTip() const {
+    return tray_ ? tray_->toolTip() : QString();
 }
 
 void TForm1::FormShow() {
@@ -273,6 +280,12 @@ void TForm1::setOnlineButtonCaption(const std::string& caption) {
 }
 void TForm1::setStatusText(const std::string& status) {
     StatusBar1->showMessage(text(status));
+    // The bar is 183 pixels wide; its tip holds what it cuts off.
+    StatusBar1->setToolTip(text(status));
+}
+
+void TForm1::showRunResult(const std::string& statusText) {
+    if (tray_ != nullptr) tray_->setToolTip(text(trayTipText(statusText)));
 }
 
 void TForm1::showMessage(const std::string& message) {
@@ -291,14 +304,14 @@ void TForm1::showAboutBox() {
 }
 
 void TForm1::openInTextEditor(const std::string& path) {
-    if (path.empty()) return;
-    // One argument, never a command line built from text; absolute, so it cannot pass for an
-    // option. Desktops without xdg-open get the toolkit's own way of opening a file.
-    const QString file = QFileInfo(text(path)).absoluteFilePath();
-    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        QProcess::startDetached(QStringLiteral("xdg-open"), {file});
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    openFileToView(path, nullptr);
+}
+
+std::string TForm1::openFileToView(const std::string& path,
+                                   std::function<void(const std::string&)> failedLater) {
+    if (path.empty()) return "no file";
+    // Absolute, so that it cannot pass for an option of the opener.
+    return startFileViewer(QFileInfo(text(path)).absoluteFilePath(), this, std::move(failedLater));
 }
 
 void TForm1::requestClose() {

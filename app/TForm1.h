@@ -57,6 +57,8 @@ public:
     // Shut-down has run (the window is hidden, not deleted).
     bool shutDown() const { return shutDown_; }
     QString statusText() const;
+    // The tray icon's tip: the product name and the latest run's result.
+    QString trayToolTip() const;
 
     // The tray icon's click: the window shows, restored, in front and focused.
     void FormShow();
@@ -85,11 +87,14 @@ public:
     void setChecked(CheckBoxId box, bool checked) override;
     void setOnlineButtonCaption(const std::string& caption) override;
     void setStatusText(const std::string& text) override;
+    void showRunResult(const std::string& statusText) override;
     void showMessage(const std::string& text) override;
     void showError(const std::string& text) override;
     void processEvents(std::chrono::nanoseconds maxWait) override;
     void showAboutBox() override;
     void openInTextEditor(const std::string& path) override;
+    std::string openFileToView(const std::string& path,
+                               std::function<void(const std::string&)> failedLater) override;
     void requestClose() override;
     void setShowOnStart(bool show) override { showOnStart_ = show; }
     void addTrayIcon() override;

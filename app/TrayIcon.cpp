@@ -63,6 +63,14 @@ void TrayIcon::remove() {
     impl_->icon.hide();
 }
 
+void TrayIcon::setToolTip(const QString& tip) {
+    impl_->icon.setToolTip(tip);
+}
+
+QString TrayIcon::toolTip() const {
+    return impl_->icon.toolTip();
+}
+
 bool TrayIcon::isShown() const {
     return impl_->added && !impl_->removed && notificationAreaExists();
 }

@@ -19,6 +19,9 @@ public:
 
     void add();    // once, at start-up; later calls do nothing
     void remove(); // first step of shut-down; the icon never comes back after it
+    // The tip shown over the icon ("Tavrine" until changed).
+    void setToolTip(const QString& tip);
+    QString toolTip() const;
     // An icon is showing in a notification area now.
     bool isShown() const;
     // A notification area exists now (without one a hidden window could not be reached).

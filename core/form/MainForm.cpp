@@ -1,6 +1,7 @@
 #include "core/form/MainForm.h"
 
 #include "core/UConst.h"
+#include "core/form/RunResultText.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -213,8 +214,17 @@ void MainForm::About1Click() {
 }
 
 void MainForm::ViewLOGFILE1Click() {
-    view_.setStatusText("ログを表示しました");
-    view_.openInTextEditor(state_.Log.LogFileName);
+    // Only a viewer that started may be claimed; one that fails later corrects the status.
+    const std::string path = state_.Log.LogFileName;
+    auto notShown = [this, path](const std::string& reason) {
+        view_.setStatusText(logNotShownText(path, reason));
+    };
+    if (path.empty()) return notShown("start-up did not name the log");
+    const std::string reason = view_.openFileToView(path, notShown);
+    if (reason.empty())
+        view_.setStatusText("ログを表示しました");
+    else
+        notShown(reason);
 }
 
 void MainForm::Exit1Click() {

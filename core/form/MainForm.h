@@ -54,7 +54,10 @@ private:
     int noAdjustLimit() const override { return view_.noAdjustValue(); }
     // Read at every run, as the port map is, so an edit applies without a restart.
     std::string receiverTimeZone() const override;
-    void setStatusText(const std::string& text) override { view_.setStatusText(text); }
+    void setStatusText(const std::string& text) override {
+        view_.setStatusText(text);
+        view_.showRunResult(text);
+    }
     void showMessage(const std::string& text) override { view_.showMessage(text); }
     void processEvents(std::chrono::nanoseconds maxWait) override { view_.processEvents(maxWait); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace tavrine {
@@ -35,6 +36,8 @@ public:
 
     virtual void setOnlineButtonCaption(const std::string& caption) = 0;
     virtual void setStatusText(const std::string& text) = 0;
+    // A run's result, for what shows it beyond the status bar (the tray icon's tip).
+    virtual void showRunResult(const std::string& /*statusText*/) {}
 
     // A message box, and the application's error box; both wait for the user.
     virtual void showMessage(const std::string& text) = 0;
@@ -46,6 +49,14 @@ public:
     virtual void showAboutBox() = 0;
     // Opens the file in the desktop's text editor; failures are silent.
     virtual void openInTextEditor(const std::string& path) = 0;
+    // As openInTextEditor, but says why nothing opens: returns the reason when no viewer could
+    // be started (empty when one started), and calls `failedLater` from the event loop with
+    // the reason when a started one fails.
+    virtual std::string openFileToView(const std::string& path,
+                                       std::function<void(const std::string&)> /*failedLater*/) {
+        openInTextEditor(path);
+        return {};
+    }
     // Asks the window to close, as its close box does.
     virtual void requestClose() = 0;
     // Whether the window shows itself when the event loop starts (start-up may start hidden).

@@ -43,6 +43,11 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> errors;
     std::vector<std::string> openedFiles;
+    std::vector<std::string> runResults;
+    // What openFileToView answers (empty: a viewer started), and how a started viewer that
+    // fails later reports it.
+    std::string openFailure;
+    std::function<void(const std::string&)> viewerFailedLater;
     int aboutBoxes = 0;
     int closeRequests = 0;
     bool showOnStart = true;
@@ -80,6 +85,13 @@ public:
     void processEvents(std::chrono::nanoseconds maxWait) override;
     void showAboutBox() override { ++aboutBoxes; }
     void openInTextEditor(const std::string& path) override { openedFiles.push_back(path); }
+    std::string openFileToView(const std::string& path,
+                               std::function<void(const std::string&)> failedLater) override {
+        openedFiles.push_back(path);
+        viewerFailedLater = std::move(failedLater);
+        return openFailure;
+    }
+    void showRunResult(const std::string& text) override { runResults.push_back(text); }
     void requestClose() override { ++closeRequests; }
     void setShowOnStart(bool show) override;
     void addTrayIcon() override;
