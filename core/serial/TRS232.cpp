@@ -55,13 +55,33 @@ bool TRS232::Send(const std::string& text) {
 }
 
 std::string TRS232::ReadLine() {
-    std::string result;
     FLastLineComplete = false;
-    if (!FOpened) return result;
+    if (!FOpened) return {};
     char byte = 0;
-    bool got = FHandle->readByte(FirstByteTimeout, byte);
+    const bool got = FHandle->readByte(FirstByteTimeout, byte);
+    return readLineFrom(got, byte);
+}
+
+std::string TRS232::ReadLineSpinning(std::chrono::nanoseconds spinFor) {
+    FLastLineComplete = false;
+    if (!FOpened) return {};
+    char byte = 0;
+    bool got = false;
+    const std::int64_t until = clock_.monotonicNanoseconds() + spinFor.count();
+    while (!(got = FHandle->readByte(std::chrono::milliseconds(0), byte)) &&
+           clock_.monotonicNanoseconds() < until) {
+    }
+    // Later than expected: wait for it as any reply is waited for.
+    if (!got) got = FHandle->readByte(FirstByteTimeout, byte);
+    return readLineFrom(got, byte);
+}
+
+// The rest of a line after the read of its first byte (`got`: whether one came), with the
+// instant that read returned.
+std::string TRS232::readLineFrom(bool got, char byte) {
     FLastRecvTick = clock_.tickCount();
     FLastRecvMonotonicNs = clock_.monotonicNanoseconds() - FHandle->characterTime().count();
+    std::string result;
     if (!got) return result;
     result += byte;
     std::size_t bytesRead = 1;

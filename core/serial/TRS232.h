@@ -37,6 +37,9 @@ public:
     std::unique_ptr<PortReservation> ReservePort();
     bool Send(const std::string& text);
     std::string ReadLine();
+    // ReadLine for a reply expected to begin within `spinFor`: looks for its first byte without
+    // sleeping that long, so that the byte is seen the moment it comes, then reads as ReadLine.
+    std::string ReadLineSpinning(std::chrono::nanoseconds spinFor);
     std::string Query(const std::string& command);
     int InQueueCount();
     std::uint32_t LastRecvTick() const { return FLastRecvTick; }
@@ -62,6 +65,7 @@ private:
     int FBaudRate = 0;
     std::uint32_t FLastRecvTick = 0;
     std::int64_t FLastRecvMonotonicNs = 0;
+    std::string readLineFrom(bool got, char firstByte);
     bool FLastLineComplete = false;
 };
 

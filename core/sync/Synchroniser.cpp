@@ -5,6 +5,7 @@
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/IntegerText.h"
 #include "core/sync/AdjustDecision.h"
+#include "core/system/RealtimeBoost.h"
 #include "core/system/TimeZones.h"
 
 #include <cmath>
@@ -25,6 +26,12 @@ constexpr std::int64_t NsPerSecond = 1000000000;
 // milliseconds; half a second apart already means a jump (a reading a second off would set the
 // clock a second wrong).
 constexpr double ReadingsAgreeWithinSeconds = 0.5;
+// A time reply that began later than this after its command waited for the receiver's second
+// boundary, so the next one can be expected a whole number of seconds later.
+constexpr std::int64_t PromptReplyNs = 20000000;
+// The run wakes this long before an expected reply and watches for its first byte without
+// sleeping, so that it is awake when the byte comes; as long after, it waits as for any reply.
+constexpr std::int64_t ExpectLeadNs = 2000000;
 
 std::string withoutLastTwo(const std::string& text) {
     return text.size() < 2 ? std::string{} : text.substr(0, text.size() - 2);
@@ -122,6 +129,7 @@ void Synchroniser::runOpened(RunReport& report) {
 void Synchroniser::converse(RunReport& report) {
     TRS232& rs = state_.RS232;
     EventLog& log = state_.Log;
+    secondBoundaryNs_.reset();
 
     if (const std::string zone = host_.receiverTimeZone(); !isKnownTimeZone(zone)) {
         report.outcome = RunOutcome::ReceiverFault;
@@ -232,8 +240,43 @@ Synchroniser::StatusSearch Synchroniser::waitForAdjustedStatus(std::string& stat
     }
 }
 
-std::optional<std::string> Synchroniser::askCompleteLine(const char* command, std::string& fault) {
-    std::string reply = ask(command);
+std::string Synchroniser::askTimeReply() {
+    const std::int64_t sent = state_.clock.monotonicNanoseconds();
+    std::string reply = secondBoundaryNs_ ? askOnExpectedBoundary("STIM") : ask("STIM");
+    // A receiver that answered at once does not answer on its boundaries: nothing to expect.
+    const std::int64_t firstByte = state_.RS232.LastRecvMonotonicNs();
+    if (!reply.empty() && firstByte - sent > PromptReplyNs)
+        secondBoundaryNs_ = firstByte;
+    else
+        secondBoundaryNs_.reset();
+    return reply;
+}
+
+std::string Synchroniser::askOnExpectedBoundary(const char* command) {
+    TRS232& rs = state_.RS232;
+    const Clock& clock = state_.clock;
+    if (!rs.Send(std::string(command) + "\r\n")) return {};
+    // The receiver answers on its next second boundary after the command.
+    const std::int64_t sent = clock.monotonicNanoseconds();
+    const std::int64_t expected =
+        *secondBoundaryNs_ + ((sent - *secondBoundaryNs_) / NsPerSecond + 1) * NsPerSecond;
+    for (std::int64_t left = expected - ExpectLeadNs - clock.monotonicNanoseconds(); left > 0;
+         left = expected - ExpectLeadNs - clock.monotonicNanoseconds())
+        host_.processEvents(std::chrono::nanoseconds(left));
+    // A reply that came while the run slept has no known arrival: read it, ask again.
+    if (rs.InQueueCount() > 0) {
+        rs.ReadLine();
+        secondBoundaryNs_.reset();
+        return ask(command);
+    }
+    // Awake, and first in line for the processor, when the byte comes.
+    RealtimeBoost boost;
+    return rs.ReadLineSpinning(
+        std::chrono::nanoseconds(expected + ExpectLeadNs - clock.monotonicNanoseconds()));
+}
+
+std::optional<std::string> Synchroniser::checkedLine(std::string reply, const char* command,
+                                                     std::string& fault) {
     if (reply.empty()) {
         fault = std::string("no reply to ") + command;
         return std::nullopt;
@@ -253,8 +296,12 @@ std::optional<ReceiverDate> Synchroniser::askDate(std::string& fault) {
     return date;
 }
 
+std::optional<std::string> Synchroniser::askCompleteLine(const char* command, std::string& fault) {
+    return checkedLine(ask(command), command, fault);
+}
+
 std::optional<ReceiverTime> Synchroniser::askTime(std::string& fault) {
-    std::optional<std::string> reply = askCompleteLine("STIM", fault);
+    std::optional<std::string> reply = checkedLine(askTimeReply(), "STIM", fault);
     if (!reply) return std::nullopt;
     std::optional<ReceiverTime> time = parseReceiverTime(*reply);
     if (!time) fault = "the reply to STIM is not \"hh:mm:ss\": " + printableReply(*reply);
@@ -374,6 +421,7 @@ std::string Synchroniser::setClockOnBoundary(std::uint32_t replyTick, std::int64
         pumped = true;
     }
     if (!pumped) host_.processEvents(std::chrono::nanoseconds(0));
+    RealtimeBoost boost;
     std::int64_t now = clock.monotonicNanoseconds();
     while (now < target)
         now = clock.monotonicNanoseconds();

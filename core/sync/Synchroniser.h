@@ -66,6 +66,12 @@ private:
     std::string ask(const char* command);
     // A reply checked for its form; empty, and `fault` saying why, when it cannot be used.
     std::optional<std::string> askCompleteLine(const char* command, std::string& fault);
+    std::optional<std::string> checkedLine(std::string reply, const char* command,
+                                           std::string& fault);
+    // Asks "STIM"; once a reply has shown where the receiver's seconds begin, the next is
+    // expected there.
+    std::string askTimeReply();
+    std::string askOnExpectedBoundary(const char* command);
     std::optional<ReceiverDate> askDate(std::string& fault);
     std::optional<ReceiverTime> askTime(std::string& fault);
     // The date-time the two replies tell; empty with `fault` when the weekday is not the date's.
@@ -78,6 +84,9 @@ private:
     const RegionalSettings& regional_;
     SetAlignment alignment_;
     bool queryOnly_ = false;
+    // The monotonic instant of one of the receiver's second boundaries, from this run's latest
+    // time reply; empty before it, or when the receiver does not answer on its boundaries.
+    std::optional<std::int64_t> secondBoundaryNs_;
 };
 
 } // namespace tavrine
