@@ -74,6 +74,7 @@ const FlagOption flagOptions[] = {
     {"--no-csv", [](CommandOptions& o) { o.csvLog = false; }},
     {"--query", [](CommandOptions& o) { o.query = true; }},
     {"--json", [](CommandOptions& o) { o.json = true; }},
+    {"--history", [](CommandOptions& o) { o.history = true; }},
     {"--help", [](CommandOptions& o) { o.help = true; }},
     {"-h", [](CommandOptions& o) { o.help = true; }},
     {"--version", [](CommandOptions& o) { o.version = true; }},
@@ -142,6 +143,9 @@ Options:
                        receiver's time, the PC's time and the difference (positive: the PC
                        clock is behind); logs nothing but errors
   --json               print one JSON object instead of text
+  --history            show the runs in the logs instead of running: the PC clock's
+                       drift from consecutive adjustments, the share of failed runs and
+                       one line a day (with --json: every run)
   --port COMn          the receiver's port, COM1 to COM9 (settings: COM)
   --no-adjust MINUTES  leave the clock alone when it is this many minutes off or more;
                        0: always adjust (settings: NoAdjustTime)

@@ -18,6 +18,7 @@ struct CommandOptions {
     std::optional<std::string> receiverZone; // --receiver-zone ZONE
     bool query = false;                      // --query
     bool json = false;                       // --json
+    bool history = false;                    // --history
     bool help = false;                       // --help, -h
     bool version = false;                    // --version
 };

@@ -3,6 +3,7 @@
 #include "cli/CommandHost.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandResult.h"
+#include "cli/HistoryCommand.h"
 #include "cli/JsonReport.h"
 #include "cli/ReportText.h"
 #include "cli/RunSettings.h"
@@ -76,6 +77,10 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     const std::string configFile = options.configFile.value_or(window.settingsFile);
     const std::string logBase =
         options.logDirectory ? *options.logDirectory + "/" + WindowProgramName : window.logBase;
+    if (options.history) {
+        if (options.query) return badUsage(context, "--history does not go with --query");
+        return printHistory(logBase, options.json, context.out);
+    }
     const RunSettings settings = readRunSettings(TIniFile(configFile), options);
     if (!isKnownTimeZone(settings.receiverZone))
         return badUsage(context, configFile + ": [Receiver] TimeZone '" + settings.receiverZone +

@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config locales clang-format
-  libgtest-dev libgmock-dev
-  qt6-base-dev libgl-dev
+  libgtest-dev libgmock-dev nlohmann-json3-dev
+  qt6-base-dev qt6-charts-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
   g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip
 )

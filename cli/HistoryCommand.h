@@ -1,0 +1,27 @@
+// tavrine-sync --history: the runs in the program's logs, in words or as one JSON object.
+#pragma once
+
+#include "core/history/HistorySummary.h"
+#include "core/history/LogHistory.h"
+
+#include <ostream>
+#include <string>
+
+namespace tavrine {
+
+// Reads every day's log at `logBase` (see readLogHistory) and prints what it says: the summary
+// and one line a day, or with `json` one JSON object on one line. Returns the exit status (0).
+int printHistory(const std::string& logBase, bool json, std::ostream& out);
+
+// The object, without a line end. Members:
+//   logFolder, files, skippedLines   where the logs were read, how many files, lines left out
+//   runs, adjusted, notAdjusted, failed, failedShare (0 to 1)
+//   drift      {secondsPerDay, ppm, pairs, constantSeconds (null when not told apart)} or null;
+//              positive: the PC clock gains
+//   first, last  local times "yyyy-mm-ddThh:mm:ss.000" of the first and last run, or null
+//   points     one object a run, in time order: time, result ("adjusted", "not-adjusted",
+//              "failed"), adjustmentSeconds (null unless adjusted), text (the log's event)
+std::string historyJson(const LogHistory& history, const HistorySummary& summary,
+                        const std::string& logFolder);
+
+} // namespace tavrine

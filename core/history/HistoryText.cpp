@@ -1,0 +1,91 @@
+#include "core/history/HistoryText.h"
+
+#include "core/rtl/DateTimeText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tavrine {
+namespace {
+
+std::string format(const char* form, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, form, values...);
+    return text;
+}
+
+std::string dateOf(DateTime t) {
+    return logTimeStamp(t).substr(0, 10);
+}
+
+} // namespace
+
+std::vector<std::string> historySummaryLines(const LogHistory& history,
+                                             const HistorySummary& summary,
+                                             const std::string& folder) {
+    std::vector<std::string> lines;
+    if (summary.runs == 0) {
+        lines.push_back("No runs in the logs in " + folder + " yet.");
+        return lines;
+    }
+    if (const auto& drift = summary.drift) {
+        std::string line = "PC clock: " + driftText(*drift) + ", from " +
+                           std::to_string(drift->pairs) + " pairs of consecutive adjustments";
+        if (drift->constantSeparated)
+            line += format(" (each also holds %.1f ms that do not grow with time: the time "
+                           "reply's own time on the line)",
+                           drift->constantSeconds * 1e3);
+        lines.push_back(line + ".");
+    } else {
+        lines.push_back("PC clock: its drift is not known yet (it takes two adjustments at "
+                        "least a minute apart).");
+    }
+    lines.push_back(format("Runs: %d from %s to %s: %d adjusted, %d not adjusted (Don't Adjust), "
+                           "%d failed (%.1f %%).",
+                           summary.runs, dateOf(history.runs.front().time).c_str(),
+                           dateOf(history.runs.back().time).c_str(), summary.adjusted,
+                           summary.notAdjusted, summary.failed, summary.failedShare * 100));
+    std::string files =
+        format("Read %d log file%s in ", history.filesRead, history.filesRead == 1 ? "" : "s") +
+        folder;
+    if (history.linesSkipped > 0)
+        files += format("; %d line%s not of a log's form left out", history.linesSkipped,
+                        history.linesSkipped == 1 ? "" : "s");
+    lines.push_back(files + ".");
+    return lines;
+}
+
+std::vector<std::string> historyDayLines(const LogHistory& history) {
+    std::vector<std::string> lines;
+    if (history.runs.empty()) return lines;
+    lines.push_back("date        runs  adjusted   not  failed  median adjustment");
+    auto day = history.runs.begin();
+    while (day != history.runs.end()) {
+        const std::string date = dateOf(day->time);
+        auto next = std::find_if(day, history.runs.end(),
+                                 [&](const HistoryRun& r) { return dateOf(r.time) != date; });
+        int counts[3] = {0, 0, 0};
+        std::vector<double> adjustments;
+        for (auto run = day; run != next; ++run) {
+            ++counts[static_cast<int>(run->result)];
+            if (run->result == RunResult::Adjusted) adjustments.push_back(run->adjustmentSeconds);
+        }
+        std::string median = "-";
+        if (!adjustments.empty()) {
+            std::sort(adjustments.begin(), adjustments.end());
+            const std::size_t middle = adjustments.size() / 2;
+            const double value = adjustments.size() % 2
+                                     ? adjustments[middle]
+                                     : (adjustments[middle - 1] + adjustments[middle]) / 2;
+            median = format("%+.4f s", value);
+        }
+        lines.push_back(format("%s  %4d  %8d  %4d  %6d  %s", date.c_str(),
+                               static_cast<int>(next - day), counts[0], counts[1], counts[2],
+                               median.c_str()));
+        day = next;
+    }
+    return lines;
+}
+
+} // namespace tavrine
