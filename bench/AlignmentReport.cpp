@@ -121,6 +121,10 @@ void printModeReport(std::FILE* out, const ModeResult& result, const ModeSummary
                  s.medianAbsErrorMs, s.p95AbsErrorMs, s.maxAbsErrorMs, s.medianErrorMs);
     if (result.processes) {
         std::fprintf(out,
+                     "  against the simulator's actual first byte (its own lateness taken out): "
+                     "|error| median %.3f ms, max %.3f ms; simulator late median %.1f us\n",
+                     s.medianAbsErrorAfterByteMs, s.maxAbsErrorAfterByteMs, s.medianReplyLagUs);
+        std::fprintf(out,
                      "  CPU per run (the whole process): median %.3f %% of its wall time (all runs "
                      "%.3f %%), wall median %.0f ms\n",
                      s.medianCpuPercent, s.totalCpuPercent, s.medianWallMs);

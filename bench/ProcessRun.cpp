@@ -76,8 +76,11 @@ std::string readAll(const std::string& path) {
 // The simulator process, stopped by its id when the mode is done.
 class ReceiverProcess {
 public:
-    ReceiverProcess(const std::string& program, const std::string& link, const std::string& out)
-        : pid_(spawn(withoutClockRight({program, "--normal-priority", "--link", link}), {}, out)) {
+    ReceiverProcess(const std::string& program, const std::string& link, const std::string& record,
+                    const std::string& out)
+        : pid_(spawn(
+              withoutClockRight({program, "--normal-priority", "--link", link, "--record", record}),
+              {}, out)) {
         for (int i = 0; i < 300 && access(link.c_str(), F_OK) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (access(link.c_str(), F_OK) != 0) throw std::runtime_error("no simulator device");
@@ -106,7 +109,8 @@ ModeResult runProcessMode(BenchMode mode, int runs, double pcOffsetSeconds,
     const std::string dir = pattern;
     try {
         const std::string device = dir + "/jjy";
-        ReceiverProcess receiver(paths.receiverSim, device, dir + "/receiver.out");
+        const std::string replies = dir + "/replies";
+        ReceiverProcess receiver(paths.receiverSim, device, replies, dir + "/receiver.out");
         const std::string settings = dir + "/tavrine.ini";
         std::ofstream(settings) << "[Tavrine]\r\nCOM=COM3\r\nNoAdjustTime=0\r\n[Ports]\r\nCOM3="
                                 << device << "\r\n";
@@ -135,6 +139,18 @@ ModeResult runProcessMode(BenchMode mode, int runs, double pcOffsetSeconds,
             if (std::sscanf(set.c_str(), "%lld %lld", &value, &real) == 2) {
                 sample.clockSet = true;
                 sample.errorMs = static_cast<double>(value - real) / 1e6;
+                // The simulator's own lateness: its last first byte before the set, after the
+                // second boundary it stood for (its clock is this machine's).
+                std::this_thread::sleep_for(std::chrono::milliseconds(120));
+                std::istringstream lines(readAll(replies));
+                long long firstByte = 0;
+                for (long long t; lines >> t;)
+                    if (t < real) firstByte = t;
+                if (firstByte > 0) {
+                    long long lag = firstByte % 1000000000;
+                    if (lag > 500000000) lag -= 1000000000;
+                    sample.replyLagUs = static_cast<double>(lag) / 1e3;
+                }
             } else {
                 sample.lastStatus = readAll(out) + readAll(out + ".err");
             }

@@ -1,4 +1,5 @@
 // tavrine-receiver-sim: runs the simulated radio-clock receiver until SIGINT or SIGTERM.
+#include "tools/receiver_sim/ReceiverClock.h"
 #include "tools/receiver_sim/ReceiverSimulator.h"
 
 #include <pthread.h>
@@ -6,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,12 +46,43 @@ Options:
                       changed), late (2.5 s, past the program's time-outs) or shifted (the date
                       or time told SECONDS off); repeat for several faults
   --link PATH         create a symbolic link PATH to the device (removed on exit)
+  --record FILE       append each time reply's first-byte instant to FILE (real time,
+                      nanoseconds since the epoch), for benchmarks
   --help              show this text
 )";
 
 struct Options {
     tavrine::sim::ReceiverBehaviour behaviour;
     std::optional<std::string> linkPath;
+    std::optional<std::string> recordPath;
+};
+
+// Appends each "STIM" reply's first-byte instant (this machine's real-time clock, nanoseconds
+// since the epoch) to a file, a line each, for a benchmark in another process.
+class TimeReplyRecorder {
+public:
+    TimeReplyRecorder(const tavrine::sim::ReceiverSimulator& simulator, std::string path)
+        : thread_([this, &simulator, path] {
+              std::size_t written = 0;
+              while (!stop_) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  const auto replies = simulator.timeReplies();
+                  const tavrine::sim::ClockPair pair = tavrine::sim::readClockPair();
+                  std::ofstream out(path, std::ios::app);
+                  for (; written < replies.size(); ++written)
+                      out << replies[written].firstByteMonotonicNs - pair.monotonicNs +
+                                 pair.realtimeNs
+                          << "\n";
+              }
+          }) {}
+    ~TimeReplyRecorder() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 [[noreturn]] void failUsage(const std::string& message) {
@@ -125,6 +160,8 @@ Options parseOptions(int argc, char** argv) {
             options.behaviour.replyDelay = std::chrono::milliseconds(static_cast<long long>(ms));
         } else if (option == "--fault") {
             options.behaviour.faults.push_back(parseFault(value()));
+        } else if (option == "--record") {
+            options.recordPath = value();
         } else if (option == "--link") {
             options.linkPath = value();
         } else {
@@ -169,6 +206,8 @@ int main(int argc, char** argv) {
         tavrine::sim::ReceiverSimulator simulator(options.behaviour);
         if (options.linkPath && !createLink(simulator.devicePath(), *options.linkPath)) return 1;
         std::cout << simulator.devicePath() << std::endl;
+        std::optional<TimeReplyRecorder> recorder;
+        if (options.recordPath) recorder.emplace(simulator, *options.recordPath);
 
         int signal = 0;
         sigwait(&stopSignals, &signal);
