@@ -1,12 +1,15 @@
 #include "app/ProgramRun.h"
 
 #include "app/ProgramPictures.h"
+#include "app/SingleInstance.h"
 #include "app/TForm1.h"
 #include "app/TerminationRequests.h"
 #include "core/UConst.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace tavrine {
 
@@ -37,6 +40,16 @@ int runProgram(QApplication& app, ProgramWiring& wiring) {
     // the window says when (after a run that was waiting has finished).
     app.setQuitOnLastWindowClosed(false);
 
+    // A second start for the same settings file shows the running program's window instead:
+    // two programs would each write the file over the other's changes.
+    SingleInstance instance(wiring.files().settingsFile);
+    if (!instance.isFirst()) {
+        if (!instance.askFirstToShow())
+            std::fprintf(stderr, "tavrine: already running with the settings file %s\n",
+                         wiring.files().settingsFile.c_str());
+        return 0;
+    }
+
     const RegionalSettings regional = readPlatformRegionalSettings();
     auto opener = makeSystemSerialPortOpener(&wiring.ports());
     AppState state(*opener, wiring.clock());
@@ -48,6 +61,7 @@ int runProgram(QApplication& app, ProgramWiring& wiring) {
     QObject::connect(&termination, &TerminationRequests::requested, &window, [&window] {
         if (!window.shutDown()) window.close();
     });
+    QObject::connect(&instance, &SingleInstance::showRequested, &window, &TForm1::FormShow);
     startMainWindow(window);
     return app.exec();
 }
