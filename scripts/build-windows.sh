@@ -10,7 +10,7 @@ build=${1:-build-windows}
 # stripped from the packed programs.
 version=$(sed -n 's/.*VersionText = "\(.*\)";/\1/p' core/UConst.h)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRINE_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" --target tavrine tavrine-sync
 
 stage=$(mktemp -d)

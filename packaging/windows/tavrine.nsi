@@ -2,7 +2,8 @@
 ; its settings file and logs sit beside the program as they do in the portable copy. Adds a
 ; Start-menu entry and, if chosen, a start with Windows.
 ;   makensis -DVERSION=0.02a -DSOURCE_DIR=<folder with the programs> -DOUT_FILE=<setup.exe> tavrine.nsi
-Unicode true
+; A 64-bit installer for the 64-bit program (and one that Wine runs without its 32-bit part).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

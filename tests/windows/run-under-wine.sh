@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine, in a private Wine prefix, on an X server of its own
+# (Xvfb on a free display, with the notification area trayer), against the receiver simulator of
+# the Linux build. Every COM port of the prefix leads to a simulator: COM3 to one that answers,
+# the others to one that is not adjusted. Nothing here may set this machine's clock: every Wine
+# process runs without the right to set it, and the programs run are the simulated-clock builds.
+#   tests/windows/run-under-wine.sh BUILD_DIR SIMULATOR DIST_DIR
+# BUILD_DIR holds the cross build (tests, tavrine-demo.exe, tavrine-sync-sim.exe), SIMULATOR is
+# the Linux tavrine-receiver-sim, DIST_DIR holds the zip and the installer.
+# TAVRINE_SCREENSHOT=FILE also saves a picture of the window after its run.
+set -euo pipefail
+
+build=$(realpath "$1")
+simulator=$(realpath "$2")
+dist=$(realpath "$3")
+version=$(sed -n 's/.*VersionText = "\(.*\)";/\1/p' "$(dirname "$0")/../../core/UConst.h")
+
+work=$(mktemp -d /tmp/tavrine-wine-XXXXXX)
+pids=()
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+    wineserver -k 2>/dev/null || true # this prefix's server only (WINEPREFIX is set)
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+nosettime=(setpriv --bounding-set=-sys_time --inh-caps=-sys_time)
+wine_run() { "${nosettime[@]}" wine "$@"; }
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+passed=0
+failed=0
+check() { # check NAME COMMAND...: runs one check and counts it
+    local name=$1
+    shift
+    echo "--- $name"
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok: $name"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $name"
+    fi
+}
+wait_for() { # wait_for SECONDS COMMAND...: until the command succeeds
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.2
+    done
+}
+
+# --- An X server of our own on a free display, and a notification area on it.
+display=
+for n in $(seq 90 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=$n
+        break
+    fi
+done
+[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
+Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -e "/tmp/.X11-unix/X$display"
+export DISPLAY=":$display"
+trayer --edge top --align right --widthtype request --height 24 --transparent false \
+    --tint 0xcccccc >"$work/trayer.log" 2>&1 &
+pids+=($!)
+
+# --- The receivers.
+"$simulator" --link "$work/receiver-answers" >"$work/sim-a.log" 2>&1 &
+pids+=($!)
+"$simulator" --not-adjusted --link "$work/receiver-not-adjusted" >"$work/sim-b.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -e "$work/receiver-answers"
+wait_for 10 test -e "$work/receiver-not-adjusted"
+
+# --- The prefix: its COM ports lead to the simulators, and a crash ends the process at once
+# instead of waiting in a debugger.
+start=$SECONDS
+"${nosettime[@]}" wineboot -i >"$work/wineboot.log" 2>&1
+{
+    echo 'REGEDIT4'
+    echo
+    echo '[HKEY_LOCAL_MACHINE\Software\Wine\Ports]'
+    for n in 1 2 3 4 5 6 7 8 9; do
+        target="$work/receiver-not-adjusted"
+        [ $n = 3 ] && target="$work/receiver-answers"
+        echo "\"COM$n\"=\"$target\""
+    done
+    echo
+    echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]'
+    echo '"Debugger"="false"'
+} >"$work/ports.reg"
+wine_run regedit /S "$(winpath "$work/ports.reg")"
+# The port links are made when the prefix's server starts.
+wineserver -k 2>/dev/null || true
+wine_run cmd /c exit >/dev/null 2>&1
+for n in 1 2 3 4 5 6 7 8 9; do
+    link=$(readlink "$WINEPREFIX/dosdevices/com$n" || true)
+    case "$link" in
+    "$work"/receiver-*) ;;
+    *) echo "COM$n leads to '$link', not to a simulator: stopping" >&2; exit 1 ;;
+    esac
+done
+echo "Wine prefix ready in $((SECONDS - start)) s"
+
+# --- The core's tests and the Windows backends' own, the serial ones through COM3.
+core_tests() {
+    TAVRINE_TEST_COM=COM3 wine_run "$build/tests/windows/tavrine_core_tests.exe" \
+        --gtest_filter=-IniFileLocation.SitsBesideTheExecutableWithTheExtensionIni --gtest_brief=1
+}
+check "core and backend tests" core_tests
+
+# --- The window in the test's process: controls, tab order, a run, the tray icon.
+window_tests() {
+    TAVRINE_TEST_COM=COM3 TAVRINE_TEST_TRAY=1 wine_run "$build/tests/windows/tavrine_window_tests.exe" \
+        --gtest_brief=1
+}
+check "window tests" window_tests
+
+# --- The command against the receiver, with the simulated clock.
+sync_command() {
+    local dir="$work/sync"
+    mkdir -p "$dir"
+    printf '[Tavrine]\r\nCOM=COM3\r\n' >"$dir/tavrine.ini"
+    local out status=0
+    out=$(TAVRINE_SIM_OFFSET=-30 wine_run "$build/cli/tavrine-sync-sim.exe" --json \
+        --config "$(winpath "$dir/tavrine.ini")" --log-dir "$(winpath "$dir")" 2>"$dir/err") || status=$?
+    echo "$out"
+    [ $status = 0 ] && grep -q '"outcome":"adjusted"' <<<"$out" && grep -q '"port":"COM3"' <<<"$out" \
+        || { cat "$dir/err"; return 1; }
+    grep -aq '\[AdjustTime\] (' "$dir"/tavrine*.log || { echo "no [AdjustTime] in the log"; return 1; }
+    # A receiver that is not adjusted: no answer, exit status 2.
+    status=0
+    out=$(wine_run "$build/cli/tavrine-sync-sim.exe" --json --port COM4 \
+        --config "$(winpath "$dir/tavrine.ini")" --log-dir "$(winpath "$dir")" 2>/dev/null) || status=$?
+    echo "$out"
+    [ $status = 2 ] && grep -q '"outcome":"no-answer"' <<<"$out" || return 1
+    # The real command, only for what sets nothing.
+    out=$(wine_run "$build/cli/tavrine-sync.exe" --version)
+    [ "$(tr -d '\r' <<<"$out")" = "tavrine-sync $version" ]
+}
+check "tavrine-sync against the receiver" sync_command
+
+# A window of Wine's shell docked into trayer's panel.
+icon_docked() {
+    local w
+    for w in $(xdotool search --class trayer 2>/dev/null); do
+        xwininfo -tree -id "$w" 2>/dev/null
+    done | grep -q '"explorer.exe"'
+}
+
+# --- The window as a person sees it: it shows, its icon docks in the notification area, a
+# click on 時刻合せ runs a synchronisation and logs it, and it ends when asked.
+window_smoke() {
+    local dir="$work/demo"
+    mkdir -p "$dir"
+    printf '[Tavrine]\r\nCOM=COM3\r\n' >"$dir/tavrine.ini"
+    TAVRINE_DEMO_FOLDER="$(winpath "$dir")" wine_run "$build/app/win32/tavrine-demo.exe" \
+        >"$dir/out.log" 2>&1 &
+    local window
+    wait_for 30 xdotool search --name '^Tavrine \[' >/dev/null 2>&1 || { echo "no window"; return 1; }
+    window=$(xdotool search --name '^Tavrine \[' 2>/dev/null | head -1)
+    # The icon: a window of Wine's shell docked into trayer.
+    wait_for 10 icon_docked || { echo "no icon in the notification area"; return 1; }
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # 時刻合せ at (102, 128, 60 x 25) of the client area, at 96 dots per inch.
+    xdotool mousemove $((X + 132)) $((Y + 140)) click 1
+    wait_for 15 grep -aq '\[AdjustTime\] (' "$dir"/tavrine*.log \
+        || { echo "no [AdjustTime] in the log"; return 1; }
+    if [ -n "${TAVRINE_SCREENSHOT:-}" ]; then
+        sleep 0.5
+        import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" \
+            "$TAVRINE_SCREENSHOT"
+    fi
+    # Ended as a logout or taskkill ends it: "Exit Program" is logged.
+    wine_run taskkill /im tavrine-demo.exe >/dev/null 2>&1 || true
+    wait_for 15 grep -aq '\] Exit Program' "$dir"/tavrine*.log || { echo "no Exit Program"; return 1; }
+}
+check "window on the desktop" window_smoke
+
+# --- The portable zip: its files, and the settings file made beside the program at its first
+# start (shown with the simulated-clock build beside them; the shipped one is never started).
+portable_zip() {
+    local dir="$work/portable"
+    mkdir -p "$dir"
+    unzip -q "$dist/tavrine-$version-windows-x64.zip" -d "$dir"
+    for f in tavrine.exe tavrine-sync.exe README.txt; do
+        [ -f "$dir/Tavrine/$f" ] || { echo "$f missing"; return 1; }
+    done
+    out=$(wine_run "$dir/Tavrine/tavrine-sync.exe" --version)
+    [ "$(tr -d '\r' <<<"$out")" = "tavrine-sync $version" ] || return 1
+    cp "$build/app/win32/tavrine-demo.exe" "$dir/Tavrine/"
+    (cd "$dir/Tavrine" && wine_run ./tavrine-demo.exe >/dev/null 2>&1 &)
+    wait_for 30 test -f "$dir/Tavrine/tavrine-demo.ini" || { echo "no settings file beside it"; return 1; }
+    wine_run taskkill /im tavrine-demo.exe >/dev/null 2>&1 || true
+    wait_for 15 sh -c "! xdotool search --name '^Tavrine \\[' >/dev/null 2>&1"
+}
+check "portable zip" portable_zip
+
+# --- The installer, silent, into the prefix; then again with the start with Windows; then the
+# uninstaller. The installed programs are not started.
+installer() {
+    local setup="$dist/tavrine-$version-setup.exe"
+    local home
+    home=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData | grep -v /Public/ | head -1)
+    local installed="$home/Local/Programs/Tavrine"
+    local run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+    wine_run "$setup" /S
+    for f in tavrine.exe tavrine-sync.exe README.txt uninstall.exe; do
+        [ -f "$installed/$f" ] || { echo "$f not installed"; return 1; }
+    done
+    [ -f "$home/Roaming/Microsoft/Windows/Start Menu/Programs/Tavrine.lnk" ] \
+        || { echo "no Start-menu entry"; return 1; }
+    if wine_run reg query "$run_key" /v Tavrine >/dev/null 2>&1; then
+        echo "starts with Windows though not chosen"
+        return 1
+    fi
+    wine_run "$setup" /S /AUTOSTART
+    wine_run reg query "$run_key" /v Tavrine | grep -q 'tavrine.exe' \
+        || { echo "no start with Windows"; return 1; }
+    local installedWin
+    installedWin=$(wine_run winepath -w "$installed" | tr -d '\r')
+    wine_run "$installed/uninstall.exe" /S "_?=$installedWin"
+    [ ! -e "$installed/tavrine.exe" ] || { echo "still installed"; return 1; }
+    [ ! -e "$home/Roaming/Microsoft/Windows/Start Menu/Programs/Tavrine.lnk" ] || return 1
+    ! wine_run reg query "$run_key" /v Tavrine >/dev/null 2>&1
+}
+check "installer" installer
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" = 0 ]
