@@ -2,6 +2,7 @@
 
 #include "app/EventPump.h"
 #include "app/FileViewer.h"
+#include "app/HistoryWindow.h"
 #include "app/JapaneseUiFont.h"
 #include "app/NarrowComboArrowStyle.h"
 #include "app/ProgramPictures.h"
@@ -62,11 +63,14 @@ TForm1::TForm1(AppState& state, ProgramFiles files, const RegionalSettings& regi
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      boxes_(boxes), timer1_([this] { dispatch([this] { form_.timerExpired(); }); }),
+      boxes_(boxes), historyLogBase_(files.logBase),
+      timer1_([this] { dispatch([this] { form_.timerExpired(); }); }),
       form_(state, *this, timer1_, std::move(files), regional) {
     setFont(japaneseUiFont());
     setWindowIcon(applicationIcon());
     setFixedSize(183, 176);
+    // The tips hold what the narrow window cuts off: they show also while it is not active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     buildControls(regional);
     buildPopupMenu();
     chainTabOrder();
@@ -120,6 +124,7 @@ void TForm1::buildPopupMenu() {
     PopupMenu1->setFont(font()); // a menu is a window of its own and inherits no font
     About1 = PopupMenu1->addAction(QStringLiteral("About"));
     ViewLOGFILE1 = PopupMenu1->addAction(QStringLiteral("View LOG"));
+    History1 = PopupMenu1->addAction(QStringLiteral("History"));
     Exit1 = PopupMenu1->addAction(QStringLiteral("Exit"));
 }
 
@@ -147,6 +152,7 @@ void TForm1::connectControls() {
     connect(ViewLOGFILE1, &QAction::triggered, this,
             [this] { dispatch(&MainForm::ViewLOGFILE1Click); });
     connect(Exit1, &QAction::triggered, this, [this] { dispatch(&MainForm::Exit1Click); });
+    connect(History1, &QAction::triggered, this, &TForm1::showHistory);
 }
 
 void TForm1::dispatch(const std::function<void()>& handler) {
@@ -176,6 +182,14 @@ void TForm1::createAboutBox() {
 
 QString TForm1::statusText() const {
     return StatusBar1->currentMessage();
+}
+
+void TForm1::showHistory() {
+    if (history_ == nullptr) history_ = new HistoryWindow(this);
+    history_->showHistory(historyLogBase_); // read anew: runs may have come since
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
 }
 
 QString TForm1::trayToolTip() const {

@@ -19,6 +19,7 @@ class QStatusBar;
 
 namespace tavrine {
 
+class HistoryWindow;
 class SpinEdit;
 class TAboutBox;
 class TrayIcon;
@@ -46,6 +47,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* About1 = nullptr;
     QAction* ViewLOGFILE1 = nullptr;
+    QAction* History1 = nullptr;
     QAction* Exit1 = nullptr;
 
     // Start-up, as the window's creation runs it.
@@ -57,6 +59,9 @@ public:
     // Shut-down has run (the window is hidden, not deleted).
     bool shutDown() const { return shutDown_; }
     QString statusText() const;
+    // The menu's "History": the runs in the logs as a plot, in a window of its own.
+    void showHistory();
+    HistoryWindow* historyWindow() const { return history_; }
     // The tray icon's tip: the product name and the latest run's result.
     QString trayToolTip() const;
 
@@ -123,10 +128,12 @@ private:
     QCheckBox* checkBox(CheckBoxId box) const;
 
     MessageBoxes& boxes_;
+    std::string historyLogBase_; // where this program's logs lie
     QtOneShotTimer timer1_;
     MainForm form_;
     TrayIcon* tray_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
+    HistoryWindow* history_ = nullptr;
     bool showOnStart_ = true;
     int handlerDepth_ = 0;
     bool shutDown_ = false;
