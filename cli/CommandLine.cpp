@@ -65,6 +65,19 @@ const ValueOption valueOptions[] = {
          o.receiverZone = v;
          return std::string{};
      }},
+    {"--chrony-socket",
+     [](CommandOptions& o, const std::string& v) {
+         o.chronySocket = v;
+         return std::string{};
+     }},
+    {"--interval",
+     [](CommandOptions& o, const std::string& v) {
+         auto seconds = parseWholeNumber(v);
+         if (!seconds || *seconds < 1)
+             return "--interval: '" + v + "' is not a whole number of seconds from 1";
+         o.intervalSeconds = *seconds;
+         return std::string{};
+     }},
 };
 
 const FlagOption flagOptions[] = {
@@ -123,14 +136,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         parsed.error = parseOne(arguments, i, parsed.options);
-        if (!parsed.error.empty()) break;
+        if (!parsed.error.empty()) return parsed;
     }
+    // Feeding chrony runs until stopped and reports only changes: one run's answers do not fit.
+    const CommandOptions& o = parsed.options;
+    if (o.intervalSeconds && !o.chronySocket)
+        parsed.error = "--interval is the time between samples for --chrony-socket";
+    else if (o.chronySocket && (o.query || o.json))
+        parsed.error = std::string("--chrony-socket does not go with ") +
+                       (o.query ? "--query" : "--json") + ": it never sets the clock anyway";
     return parsed;
 }
 
 std::string usageText(const std::string& programName) {
     return "Usage: " + programName + R"( [OPTION]...
-Sets this computer's clock once from the JJY radio-clock receiver and exits.
+Sets this computer's clock once from the JJY radio-clock receiver and exits; or, with
+--chrony-socket, hands chrony a reading every interval until it is stopped, never setting the
+clock itself.
 It reads the settings of the Tavrine window program installed beside it (tavrine.ini) and
 appends to its log (tavrineYYMMDD.log, or .csv), so both share one receiver and one history:
 beside the programs when this user may write there (and they are not installed in a prefix),
@@ -156,6 +178,11 @@ Options:
   --no-temperature       (settings: Temperature)
   --csv                write the CSV log instead of the text log
   --no-csv               (settings: CSVlog)
+  --chrony-socket PATH run until stopped (SIGTERM, SIGINT): every interval ask the receiver
+                       without setting the clock and send chrony the reading as a sample to
+                       its socket (chrony.conf: refclock SOCK PATH refid JJY ...); none on a
+                       fault; logs and prints only changes
+  --interval SECONDS   seconds between samples for --chrony-socket (default 16)
   --config FILE        the settings file (default: the window program's tavrine.ini)
   --log-dir DIR        the folder of the log files (default: the window program's)
   -h, --help           show this text and exit
@@ -166,7 +193,8 @@ An adjustment and a query's answer go to standard output (UTF-8); every run that
 clock alone, and every error, goes to standard error.
 
 Exit status:
-  0   the clock was adjusted (with --query: the receiver answered)
+  0   the clock was adjusted (with --query: the receiver answered; with --chrony-socket:
+      stopped on request)
   1   not adjusted: the difference reached the no-adjust limit
   2   the receiver did not answer, is not adjusted to the radio signal, or is faulty (a
       reply empty, cut short or not of its form; the time to be set not agreeing with the

@@ -16,6 +16,8 @@ struct CommandOptions {
     std::optional<bool> temperature;         // --temperature / --no-temperature
     std::optional<bool> csvLog;              // --csv / --no-csv
     std::optional<std::string> receiverZone; // --receiver-zone ZONE
+    std::optional<std::string> chronySocket; // --chrony-socket PATH: feed chrony until stopped
+    std::optional<int> intervalSeconds;      // --interval SECONDS, between samples for chrony
     bool query = false;                      // --query
     bool json = false;                       // --json
     bool history = false;                    // --history

@@ -1,5 +1,6 @@
 #include "cli/SyncCommand.h"
 
+#include "cli/ChronyFeedLoop.h"
 #include "cli/CommandHost.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandResult.h"
@@ -99,6 +100,15 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     state.Log.DecimalSeparator = regional.decimalSeparator;
     CommandHost host(settings.port, settings.noAdjustLimit, settings.receiverZone, context.err);
     Synchroniser sync(state, host, regional);
+    if (options.chronySocket) {
+        // The runs' own lines would come again every interval: the feed logs what changes.
+        EventLog feedLog = state.Log;
+        state.Log.LogFileName.clear();
+        const ChronyFeedSettings feed{*options.chronySocket,
+                                      std::chrono::seconds(options.intervalSeconds.value_or(16)),
+                                      settings.noAdjustLimit};
+        return runChronyFeedLoop(sync, feed, feedLog, context);
+    }
     sync.setQueryOnly(options.query);
 
     CommandResult result;

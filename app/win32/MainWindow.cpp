@@ -3,6 +3,7 @@
 #include "app/win32/AboutBox.h"
 #include "app/win32/UiFont.h"
 #include "app/win32/resources/resource.h"
+#include "core/form/RunResultText.h"
 #include "platform/windows/WinText.h"
 
 #include <commctrl.h>
@@ -457,10 +458,23 @@ void MainWindow::showAboutBox() {
 }
 
 void MainWindow::openInTextEditor(const std::string& path) {
-    if (path.empty()) return;
+    openFileToView(path, nullptr);
+}
+
+std::string MainWindow::openFileToView(const std::string& path,
+                                       std::function<void(const std::string&)>) {
+    if (path.empty()) return "no file";
     // Notepad with the path as one argument; a path cannot hold a quote, so quoting keeps it one.
+    // Whether Notepad then opens the file is its own affair, shown in its own window.
     const std::wstring argument = L"\"" + wide(path) + L"\"";
-    ShellExecuteW(window_, L"open", L"notepad.exe", argument.c_str(), nullptr, SW_SHOW);
+    const auto started = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(window_, L"open", L"notepad.exe", argument.c_str(), nullptr, SW_SHOW));
+    if (started > 32) return {};
+    return path + ": notepad.exe: " + win::systemMessage(GetLastError());
+}
+
+void MainWindow::showRunResult(const std::string& statusText) {
+    if (tray_) tray_->setTip(trayTipText(statusText));
 }
 
 void MainWindow::requestClose() {

@@ -69,6 +69,9 @@ public:
     void processEvents(std::chrono::nanoseconds maxWait) override;
     void showAboutBox() override;
     void openInTextEditor(const std::string& path) override;
+    std::string openFileToView(const std::string& path,
+                               std::function<void(const std::string&)> failedLater) override;
+    void showRunResult(const std::string& statusText) override;
     void requestClose() override;
     void setShowOnStart(bool show) override { showOnStart_ = show; }
     void addTrayIcon() override;

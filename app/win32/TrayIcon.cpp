@@ -1,5 +1,7 @@
 #include "app/win32/TrayIcon.h"
 
+#include "platform/windows/WinText.h"
+
 #include <shellapi.h>
 
 #include <cwchar>
@@ -44,6 +46,15 @@ void TrayIcon::notificationAreaCreated() {
     // broadcast also follows a change of scale) still holds it and takes it back as it is.
     shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE ||
              Shell_NotifyIconW(NIM_MODIFY, &data_) != FALSE;
+}
+
+void TrayIcon::setTip(const std::string& tip) {
+    const std::wstring wide = win::widen(tip);
+    const std::size_t room = sizeof data_.szTip / sizeof data_.szTip[0] - 1;
+    const std::size_t length = wide.size() < room ? wide.size() : room;
+    wide.copy(data_.szTip, length);
+    data_.szTip[length] = L'\0';
+    if (shown_) Shell_NotifyIconW(NIM_MODIFY, &data_);
 }
 
 } // namespace tavrine::win32

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace tavrine::win32 {
 
 class TrayIcon {
@@ -20,6 +22,8 @@ public:
     bool shown() const { return shown_; }
     // Explorer restarted: the icon comes back if it should be there.
     void notificationAreaCreated();
+    // The tip's text (UTF-8), cut to what the notification area holds.
+    void setTip(const std::string& tip);
 
     // RegisterWindowMessage("Tavrine"): the icon's callback message.
     static UINT callbackMessage();

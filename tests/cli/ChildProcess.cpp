@@ -81,6 +81,10 @@ ChildProcess::~ChildProcess() {
     }
 }
 
+void ChildProcess::signal(int signal) const {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 ChildResult ChildProcess::wait(std::chrono::seconds timeout) {
     ChildResult result;
     if (pid_ <= 0) return result;

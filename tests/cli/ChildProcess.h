@@ -26,6 +26,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Sends `signal` to the child while it runs.
+    void signal(int signal) const;
     // Waits for the exit; a child still running after `timeout` is killed and fails the test.
     ChildResult wait(std::chrono::seconds timeout = std::chrono::seconds(60));
 

@@ -30,6 +30,12 @@ TEST(SyncCommandLine, OptionsAndTheirValues) {
     auto last = parseCommandLine({"--no-adjust", "5", "--no-adjust=+7", "--csv", "--no-csv"});
     EXPECT_EQ(last.options.noAdjustLimit, 7);
     EXPECT_EQ(last.options.csvLog, false);
+
+    auto feed = parseCommandLine({"--chrony-socket", "/run/chrony.tavrine.sock", "--interval=4"});
+    ASSERT_EQ(feed.error, "");
+    EXPECT_EQ(feed.options.chronySocket, "/run/chrony.tavrine.sock");
+    EXPECT_EQ(feed.options.intervalSeconds, 4);
+    EXPECT_FALSE(parseCommandLine({"--chrony-socket=/s"}).options.intervalSeconds);
 }
 
 TEST(SyncCommandLine, BadInputIsRefusedWithItsReason) {
@@ -55,6 +61,16 @@ TEST(SyncCommandLine, BadInputIsRefusedWithItsReason) {
         {{"--no-adjust", " 5"}, "--no-adjust: ' 5' is not a whole number of minutes"},
         {{"--no-adjust", "99999999999"},
          "--no-adjust: '99999999999' is not a whole number of minutes"},
+        {{"--chrony-socket"}, "--chrony-socket needs a value"},
+        {{"--chrony-socket=/run/s", "--interval", "0"},
+         "--interval: '0' is not a whole number of seconds from 1"},
+        {{"--chrony-socket=/run/s", "--interval", "2.5"},
+         "--interval: '2.5' is not a whole number of seconds from 1"},
+        {{"--interval", "16"}, "--interval is the time between samples for --chrony-socket"},
+        {{"--chrony-socket", "/run/s", "--query"},
+         "--chrony-socket does not go with --query: it never sets the clock anyway"},
+        {{"--json", "--chrony-socket", "/run/s"},
+         "--chrony-socket does not go with --json: it never sets the clock anyway"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
