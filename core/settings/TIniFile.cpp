@@ -6,6 +6,7 @@
 #include "core/settings/IniValueForms.h"
 #include "core/settings/ProfileText.h"
 #include "core/system/AnsiText.h"
+#include "core/system/Utf8Path.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,10 +23,11 @@ enum class FileRead { Missing, Read, Unreadable };
 
 FileRead readWholeFile(const std::string& path, std::string& bytes) {
     std::error_code error;
-    auto status = std::filesystem::status(path, error);
+    const std::filesystem::path file = pathFromUtf8(path);
+    auto status = std::filesystem::status(file, error);
     if (status.type() == std::filesystem::file_type::not_found) return FileRead::Missing;
     if (status.type() != std::filesystem::file_type::regular) return FileRead::Unreadable;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return FileRead::Unreadable;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return in.bad() ? FileRead::Unreadable : FileRead::Read;

@@ -1,6 +1,7 @@
 #include "core/system/ProgramFolders.h"
 
 #include "core/system/ExecutablePath.h"
+#include "core/system/Utf8Path.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,8 +59,8 @@ bool isInstalledCopy(const std::string& executablePath) {
     const std::string folder = folderOf(executablePath);
     if (fileNameOf(folder) != "bin") return false;
     std::error_code ignored;
-    return std::filesystem::exists(folderOf(folder) + "/share/applications/tavrine.desktop",
-                                   ignored);
+    return std::filesystem::exists(
+        pathFromUtf8(folderOf(folder) + "/share/applications/tavrine.desktop"), ignored);
 }
 
 ProgramFiles programFilesFor(const std::string& executablePath) {
@@ -69,8 +70,8 @@ ProgramFiles programFilesFor(const std::string& executablePath) {
     if (!beside) {
         // A folder that cannot be made shows up later, as the refused settings write.
         std::error_code ignored;
-        std::filesystem::create_directories(folderOf(files.settingsFile), ignored);
-        std::filesystem::create_directories(folderOf(files.logBase), ignored);
+        std::filesystem::create_directories(pathFromUtf8(folderOf(files.settingsFile)), ignored);
+        std::filesystem::create_directories(pathFromUtf8(folderOf(files.logBase)), ignored);
     }
     return files;
 }

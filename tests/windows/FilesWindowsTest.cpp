@@ -2,6 +2,7 @@
 // plain file, and the executable's own path; names with Japanese characters included.
 #include "core/log/LogFileAppend.h"
 #include "core/settings/AtomicFileWrite.h"
+#include "core/settings/TIniFile.h"
 #include "core/system/ExecutablePath.h"
 #include "core/system/ProgramFolders.h"
 #include "platform/windows/WinText.h"
@@ -71,6 +72,16 @@ TEST(AtomicFileWriteWindows, WritesUnderJapaneseNames) {
     EXPECT_EQ(replaceFileContent(path, "a"), "");
     EXPECT_EQ(replaceFileContent(path, "b"), "");
     EXPECT_EQ(wintest::readWholeFile(path), "b");
+}
+
+TEST(AtomicFileWriteWindows, TheSettingsFileReadsBackUnderAJapaneseFolder) {
+    // A portable copy on the desktop of a user with a Japanese name.
+    WinTempDir dir;
+    const std::string folder = dir.file("山田");
+    ASSERT_TRUE(CreateDirectoryW(win::widen(folder).c_str(), nullptr));
+    TIniFile ini(folder + "\\tavrine.ini");
+    ini.WriteInteger("Tavrine", "Interval", 25);
+    EXPECT_EQ(ini.ReadInteger("Tavrine", "Interval", 10), 25);
 }
 
 TEST(LogFileAppendWindows, AppendsAndCreates) {
