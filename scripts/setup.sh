@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config locales clang-format
+  g++ cmake ninja-build pkg-config locales clang-format dpkg-dev file
   libgtest-dev libgmock-dev nlohmann-json3-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
