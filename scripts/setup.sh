@@ -4,7 +4,11 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config locales clang-format dpkg-dev file
+  g++ cmake ninja-build locales
+  # The Debian package: cpack's dependency reading (dpkg-shlibdeps) and its file check.
+  dpkg-dev file
+  # Only .ci/run uses it: the style check of the sources (clang-format 14).
+  clang-format
   libgtest-dev libgmock-dev nlohmann-json3-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
