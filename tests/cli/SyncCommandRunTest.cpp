@@ -110,10 +110,12 @@ const Case cases[] = {
      .receiver =
          [](sim::ReceiverBehaviour& b) {
              b.timeAtSecondBoundary = true;
-             b.faults = {{.command = "STIM",
-                          .occurrence = 2,
-                          .kind = sim::ReplyFaultKind::Shifted,
-                          .shiftSeconds = 10800}};
+             // Every time reply after the first: a busy machine may make the run ask once more.
+             for (int occurrence : {2, 3})
+                 b.faults.push_back({.command = "STIM",
+                                     .occurrence = occurrence,
+                                     .kind = sim::ReplyFaultKind::Shifted,
+                                     .shiftSeconds = 10800});
          },
      .exitStatus = 2,
      .err = "\\[Error\\]電波時計の時刻が一致しません。\ntavrine-sync-sim: the receiver is faulty: "

@@ -127,7 +127,11 @@ TEST(ReceiverFault, SetReadingThatDisagreesWithTheFirstIsNotSet) {
             SCOPED_TRACE(c.jump.command + (csv ? " (CSV log)" : " (text log)"));
             SyncRigOptions o;
             o.csv = csv;
-            o.receiver.faults = {c.jump};
+            // Every time reply after the first jumps: a busy machine may make the run ask once
+            // more.
+            ReplyFault again = c.jump;
+            again.occurrence = c.jump.occurrence + 1;
+            o.receiver.faults = {c.jump, again};
             SyncRig rig(o);
             rig.host.limit = 60;
             rig.clock.setWallOffsetSeconds(-20);
