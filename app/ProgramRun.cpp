@@ -16,11 +16,9 @@ namespace tavrine {
 void startMainWindow(TForm1& window) {
     // Queued, so the loop ends only once it has control again.
     QObject::connect(&window, &TForm1::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    // A session ending asks first: shut-down runs at once, also for a window hidden in the tray
-    // (which the toolkit's own closing of windows would pass over).
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window, [&window] {
-        if (!window.shutDown()) window.close();
-    });
+    // A session ending asks first: the program ends at once, whatever box is open, also for a
+    // window hidden in the tray (which the toolkit's own closing of windows would pass over).
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window, &TForm1::endOnRequest);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [&window] {
         if (!window.shutDown()) window.close();
     });
@@ -56,11 +54,10 @@ int runProgram(QApplication& app, ProgramWiring& wiring) {
     state.hardwareClock = wiring.hardwareClock();
     TForm1 window(state, wiring.files(), regional);
     // A logout or `kill` shuts down as the close box does: "Exit Program" is logged, the
-    // icon removed and the settings flushed, after a waiting run has finished.
+    // icon removed and the settings flushed, after a waiting run has finished; open boxes
+    // close first.
     TerminationRequests termination;
-    QObject::connect(&termination, &TerminationRequests::requested, &window, [&window] {
-        if (!window.shutDown()) window.close();
-    });
+    QObject::connect(&termination, &TerminationRequests::requested, &window, &TForm1::endOnRequest);
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &TForm1::FormShow);
     startMainWindow(window);
     return app.exec();

@@ -13,10 +13,12 @@
 #include "core/form/RunResultText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -212,6 +214,16 @@ void TForm1::InTaskTlay() {
     if (isMinimized()) hide();
 }
 
+void TForm1::endOnRequest() {
+    endRequested_ = true;
+    // A modal box runs an event loop of its own inside the handler that opened it: until the
+    // box closes, that handler cannot return and the program cannot end.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(window); box != nullptr && box->isVisible())
+            box->reject();
+    if (!shutDown_) close();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     dispatch([this] {
         form_.FormCloseQuery();
@@ -302,11 +314,12 @@ void TForm1::showRunResult(const std::string& statusText) {
     if (tray_ != nullptr) tray_->setToolTip(text(trayTipText(statusText)));
 }
 
+// A box waits for the user; once the program is to end, nobody is left to answer it.
 void TForm1::showMessage(const std::string& message) {
-    boxes_.message(this, text(message));
+    if (!endRequested_) boxes_.message(this, text(message));
 }
 void TForm1::showError(const std::string& message) {
-    boxes_.error(this, text(message));
+    if (!endRequested_) boxes_.error(this, text(message));
 }
 
 void TForm1::processEvents(std::chrono::nanoseconds maxWait) {
@@ -314,7 +327,7 @@ void TForm1::processEvents(std::chrono::nanoseconds maxWait) {
 }
 
 void TForm1::showAboutBox() {
-    if (aboutBox_ != nullptr) aboutBox_->exec();
+    if (aboutBox_ != nullptr && !endRequested_) aboutBox_->exec();
 }
 
 void TForm1::openInTextEditor(const std::string& path) {

@@ -58,6 +58,9 @@ public:
     bool showOnStart() const { return showOnStart_; }
     // Shut-down has run (the window is hidden, not deleted).
     bool shutDown() const { return shutDown_; }
+    // The system asks the program to end (a logout, `kill`): open boxes close as their cancel
+    // would, no box opens any more, and shut-down runs as for the close box.
+    void endOnRequest();
     QString statusText() const;
     // The menu's "History": the runs in the logs as a plot, in a window of its own.
     void showHistory();
@@ -138,6 +141,7 @@ private:
     int handlerDepth_ = 0;
     bool shutDown_ = false;
     bool closedReported_ = false;
+    bool endRequested_ = false;
 };
 
 } // namespace tavrine

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,8 +15,11 @@ namespace {
 int wakeFds[2] = {-1, -1};
 
 void onSignal(int) {
+    // The interrupted code may be about to read errno; a full socket would set it here.
+    const int interruptedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(wakeFds[0], &byte, 1);
+    errno = interruptedErrno;
 }
 
 } // namespace

@@ -23,11 +23,13 @@ const std::string Title = "Tavrine [0.02a]";
 
 class DemoWithTray : public ::testing::Test {
 protected:
-    // Starts the demo with its settings file holding `settings`, in a folder of its own.
-    void startDemo(const std::string& settings) {
+    // Starts the demo with its settings file holding `settings`, in a folder of its own; a
+    // read-only file refuses every write.
+    void startDemo(const std::string& settings, bool readOnly = false) {
         ::chmod(runtime_.path().c_str(), 0700);
         ::mkdir(runtime_.file("tavrine-demo").c_str(), 0700);
         test::writeFile(runtime_.file("tavrine-demo/tavrine-demo.ini"), settings);
+        if (readOnly) ::chmod(runtime_.file("tavrine-demo/tavrine-demo.ini").c_str(), 0444);
         demo_ = std::make_unique<test::ChildProcess>(
             std::vector<std::string>{TAVRINE_DEMO_PATH},
             test::Environment{{"XDG_RUNTIME_DIR", runtime_.path()}},
@@ -128,6 +130,26 @@ TEST_F(DemoWithTray, TerminationShutsDownAsTheCloseBoxDoes) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
     EXPECT_NE(log().find("] Exit Program\r\n"), std::string::npos) << log();
+    EXPECT_TRUE(waitFor([&] { return desktop().trayIcons().empty(); }, 3s));
+}
+
+// The loading writes the interval it read back, and the read-only file refuses it: the error
+// box shows before the window. A kill then must not leave the box on screen with nothing
+// behind it.
+TEST_F(DemoWithTray, TerminationWhileAnErrorBoxShowsEndsTheProgram) {
+    desktop().startTray();
+    startDemo("[Tavrine]\r\nInterval=5\r\n", true);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const XID box = desktop().topLevel(pid(), "Tavrine");
+            return box != 0 && desktop().isViewable(box);
+        },
+        15s))
+        << "no error box";
+    ASSERT_EQ(::kill(pid(), SIGTERM), 0);
+    auto code = demo_->waitExit(10s);
+    ASSERT_TRUE(code.has_value()) << "still running with its error box";
+    EXPECT_EQ(*code, 0);
     EXPECT_TRUE(waitFor([&] { return desktop().trayIcons().empty(); }, 3s));
 }
 
