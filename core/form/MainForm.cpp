@@ -2,6 +2,7 @@
 
 #include "core/UConst.h"
 #include "core/form/RunResultText.h"
+#include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -20,7 +21,8 @@ const std::string StartText = std::string(ProductName) + " Version" + VersionTex
 MainForm::MainForm(AppState& state, MainFormView& view, OneShotTimer& timer, ProgramFiles files,
                    const RegionalSettings& regional)
     : state_(state), view_(view), files_(std::move(files)), regional_(regional),
-      synchroniser_(state, *this, regional), timer1_(timer, [this] { Timer1Timer(); }) {}
+      synchroniser_(state, *this, regional), chronyFeed_(state.Log),
+      timer1_(timer, [this] { Timer1Timer(); }) {}
 
 bool MainForm::handled(const std::function<void()>& body) {
     std::string message;
@@ -143,7 +145,44 @@ void MainForm::Timer1Timer() {
 }
 
 void MainForm::TimeGetSet() {
-    handled([this] { synchroniser_.TimeGetSet(); });
+    if (const std::string socket = chronySocket(); !socket.empty())
+        handled([&] { feedChrony(socket); });
+    else
+        handled([this] { synchroniser_.TimeGetSet(); });
+}
+
+std::string MainForm::chronySocket() const {
+    return TIniFile(files_.settingsFile).ReadString(ChronySection, KeyChronySocket, "");
+}
+
+void MainForm::feedChrony(const std::string& socketPath) {
+    RunReport report;
+    synchroniser_.setQueryOnly(true);
+    try {
+        report = synchroniser_.TimeGetSet();
+    } catch (const EConvertError& e) {
+        // Missed as any fault; the error box follows as for every run.
+        synchroniser_.setQueryOnly(false);
+        report.outcome = RunOutcome::ReceiverFault;
+        report.receiverFault = e.what();
+        chronyFeed_.feed(report, noAdjustLimit(), socketPath);
+        throw;
+    }
+    synchroniser_.setQueryOnly(false);
+    const ChronyFeed::Step step = chronyFeed_.feed(report, noAdjustLimit(), socketPath);
+    if (step.sent) {
+        setStatusText("Chrony " + TimeToStr(state_.clock.now(), regional_) + "(" +
+                      CurrToStr(step.sent->offsetSeconds, regional_) + "s)<" +
+                      report.clockStatusLine + ">");
+    } else if (step.held && report.radioTime) {
+        // A single reading is sent once the next one agrees with it.
+        setStatusText("Chrony [" + RadioTimeText(*report.radioTime, regional_) + "] 確認待ち");
+    } else if (step.sendFailed) {
+        setStatusText("[Error]chronyに時刻を渡せません。(" + step.problem + ")");
+    } else if (report.outcome == RunOutcome::Answered && report.radioTime) {
+        // The limit refused the reading, as it refuses a set.
+        setStatusText("Don't Adjust [" + RadioTimeText(*report.radioTime, regional_) + "]");
+    }
 }
 
 void MainForm::SetTimer1() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "core/chrony/ChronyFeed.h"
 #include "core/form/MainFormView.h"
 #include "core/form/RepeatTimer.h"
 #include "core/rtl/RegionalSettings.h"
@@ -61,6 +62,10 @@ private:
     void showMessage(const std::string& text) override { view_.showMessage(text); }
     void processEvents(std::chrono::nanoseconds maxWait) override { view_.processEvents(maxWait); }
 
+    // With a chrony socket in the settings, a run hands its reading to chrony and never sets
+    // the clock; empty: runs set it.
+    std::string chronySocket() const;
+    void feedChrony(const std::string& socketPath);
     // Runs a handler's body; a refused settings write or a conversion error ends the body and
     // shows the error box, as the application object does. False when it ended that way.
     bool handled(const std::function<void()>& body);
@@ -73,6 +78,7 @@ private:
     ProgramFiles files_;
     const RegionalSettings& regional_;
     Synchroniser synchroniser_;
+    ChronyFeed chronyFeed_;
     RepeatTimer timer1_;
     bool startupFinished_ = false;
     int handlerFailures_ = 0;

@@ -31,4 +31,9 @@ constexpr const char* ReceiverSection = "Receiver";
 constexpr const char* KeyTimeZone = "TimeZone";
 constexpr const char* DefaultTimeZone = "local";
 
+// Feeding chrony instead of setting the clock: the path of chrony's reference-clock socket
+// (`refclock SOCK PATH` in chrony.conf). Empty: every run sets the clock. Read at every run.
+constexpr const char* ChronySection = "Chrony";
+constexpr const char* KeyChronySocket = "Socket";
+
 } // namespace tavrine

@@ -46,7 +46,7 @@ std::vector<std::string> chronyLines(const SyncRig& rig) {
         if (auto at = line.find(rig.dir.file("tavrine.sock")); at != std::string::npos)
             line.replace(at, rig.dir.file("tavrine.sock").size(), "SOCK");
         lines.push_back(
-            std::regex_replace(line, std::regex(R"((offset [-+]\d+\.\d{5})\d)"), "$1x"));
+            std::regex_replace(line, std::regex(R"(((offset|is) [-+]\d+\.\d{5})\d)"), "$1x"));
     }
     return lines;
 }
@@ -70,24 +70,32 @@ protected:
 
 TEST_F(ChronyFeedRuns, SamplesForCheckedReadingsNoneForFaultsAndOneLinePerChange) {
     const sim::ReceiverBehaviour good = aheadReceiver().receiver;
-    // chronyd is not running yet.
-    EXPECT_EQ(run(good).problem, socketPath() + ": No such file or directory");
+    // The first reading waits for a second that agrees; then chronyd is not running yet.
+    const ChronyFeed::Step first = run(good);
+    EXPECT_TRUE(first.held);
+    EXPECT_FALSE(first.sent);
+    const ChronyFeed::Step refused = run(good);
+    EXPECT_EQ(refused.problem, socketPath() + ": No such file or directory");
+    EXPECT_TRUE(refused.sendFailed);
     sim::ChronySocketListener chronyd(socketPath());
 
+    // A digit of the time garbled into another digit: a reading of the right form, 4 s off.
+    sim::ReceiverBehaviour wrongInForm = good;
+    wrongInForm.timeReply = "12:00:05";
     const std::vector<sim::ReceiverBehaviour> runs = {
-        good, good, good, notAdjusted(), notAdjusted(), garbledTime(), good, good};
-    int sent = 0;
-    for (const auto& behaviour : runs) {
-        const ChronyFeed::Step step = run(behaviour);
+        good, good, notAdjusted(), notAdjusted(), garbledTime(), good, wrongInForm, good, good};
+    const std::vector<bool> sampled = {true, true, false, false, false, true, false, false, true};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const ChronyFeed::Step step = run(runs[i]);
         const auto received = chronyd.receive(step.sent ? 2000ms : 50ms);
         ASSERT_EQ(received.has_value(), step.sent.has_value()) << step.problem;
+        EXPECT_EQ(received.has_value(), sampled[i]) << "run " << i << ": " << step.problem;
+        EXPECT_FALSE(step.sendFailed) << step.problem;
         if (!received) continue;
-        ++sent;
         EXPECT_NEAR(received->offsetSeconds, 1.5, 1e-3);
         EXPECT_EQ(received->offsetSeconds, step.sent->offsetSeconds);
         EXPECT_EQ(received->magic, sim::ChronySampleMagic);
     }
-    EXPECT_EQ(sent, 5);
 
     EXPECT_EQ(
         chronyLines(rig),
@@ -97,6 +105,9 @@ TEST_F(ChronyFeedRuns, SamplesForCheckedReadingsNoneForFaultsAndOneLinePerChange
             "[T] [Chrony] No sample: no status reply with the word \"adjusted\"",
             "[T] [Chrony] No sample: the reply to STIM is not \"hh:mm:ss\": \"12:0x:01\"",
             "[T] [Chrony] Feeding SOCK again after 3 missed: offset +1.50000xs <JJY adjusted>",
+            "[T] [Chrony] No sample: the reading is +4.00000x s off the one before; waiting "
+            "for one that agrees",
+            "[T] [Chrony] Feeding SOCK again after 2 missed: offset +1.50000xs <JJY adjusted>",
         }));
 }
 
@@ -105,12 +116,13 @@ TEST_F(ChronyFeedRuns, AReadingBeyondTheNoAdjustLimitIsNotSent) {
     rig.host.limit = 60;
     sim::ReceiverBehaviour farAhead = aheadReceiver().receiver;
     farAhead.timeReply = "14:00:01";
-    const ChronyFeed::Step step = run(farAhead);
-    EXPECT_FALSE(step.sent);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(run(farAhead).sent);
     EXPECT_FALSE(chronyd.receive(100ms));
     EXPECT_EQ(chronyLines(rig),
               (std::vector<std::string>{"[T] [Chrony] No sample: the difference reached the "
                                         "no-adjust limit of 60 minutes"}));
+    EXPECT_TRUE(run(aheadReceiver().receiver).held);
     EXPECT_TRUE(run(aheadReceiver().receiver).sent);
 }
 
