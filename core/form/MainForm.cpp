@@ -36,7 +36,13 @@ bool MainForm::handled(const std::function<void()>& body) {
     }
     if (message.empty() || message.back() != '.') message += '.';
     ++handlerFailures_;
+    // One error box at a time. The box's own event loop runs the repeat timer: a faulty receiver
+    // would otherwise open a box inside the box at every run, without end. The run itself goes
+    // on as any run does; only its box is left out.
+    if (errorBoxOpen_) return false;
+    errorBoxOpen_ = true;
     view_.showError(message);
+    errorBoxOpen_ = false;
     return false;
 }
 

@@ -82,6 +82,7 @@ private:
     RepeatTimer timer1_;
     bool startupFinished_ = false;
     int handlerFailures_ = 0;
+    bool errorBoxOpen_ = false;
 };
 
 } // namespace tavrine

@@ -103,6 +103,13 @@ void FakeMainFormView::setStatusText(const std::string& text) {
 void FakeMainFormView::showError(const std::string& text) {
     errors.push_back(text);
     journal.push_back("error " + text);
+    mostErrorBoxesOpen = std::max(mostErrorBoxesOpen, ++errorBoxesOpen_);
+    while (!errorBoxEvents_.empty()) {
+        auto event = std::move(errorBoxEvents_.front());
+        errorBoxEvents_.pop_front();
+        event();
+    }
+    --errorBoxesOpen_;
 }
 
 void FakeMainFormView::processEvents(std::chrono::nanoseconds maxWait) {

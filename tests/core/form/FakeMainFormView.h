@@ -65,6 +65,13 @@ public:
     void click(CheckBoxId box);
     // Runs `event` in the next pass of event dispatching, as a click in the middle of a run.
     void post(std::function<void()> event) { events_.push_back(std::move(event)); }
+    // Runs `event` in the event loop of the next error box, as a timer that fires while the
+    // box waits for the user.
+    void postWhileErrorShows(std::function<void()> event) {
+        errorBoxEvents_.push_back(std::move(event));
+    }
+    // The most error boxes open at once so far.
+    int mostErrorBoxesOpen = 0;
 
     void setCaption(const std::string& text) override;
     void selectFirstPort() override;
@@ -103,6 +110,8 @@ private:
     void fire(void (MainForm::*handler)());
 
     std::deque<std::function<void()>> events_;
+    std::deque<std::function<void()>> errorBoxEvents_;
+    int errorBoxesOpen_ = 0;
 };
 
 // The window's one-shot timer: remembers what it was armed with; the test makes it run out.
