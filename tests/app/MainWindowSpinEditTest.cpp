@@ -94,6 +94,14 @@ TEST(MainWindowSpinEdit, KeysAndArrowsStepByOneWithinTheBounds) {
     EXPECT_EQ(limit->text(), "-1") << "unbounded";
     limit->stepBy(1);
     EXPECT_EQ(limit->text(), "0");
+
+    // Unbounded means up to the ends of the integer range, never round past them.
+    limit->setValue(2147483647);
+    QTest::keyClick(limit, Qt::Key_Up);
+    EXPECT_EQ(limit->text(), "2147483647");
+    limit->setValue(-2147483647 - 1);
+    QTest::keyClick(limit, Qt::Key_Down);
+    EXPECT_EQ(limit->text(), "-2147483648");
 }
 
 // The control on its own: the program's values are clamped and a change fires only when the

@@ -232,5 +232,51 @@ TEST_F(TRS232Link, InQueueCountAndQuery) {
     EXPECT_EQ(rs.InQueueCount(), 0);
 }
 
+// A real UART hands a byte over only after its stop bit: one character time (ten bits) after the
+// byte began on the line, which is the instant the link must report.
+class UartAt9600 final : public SerialPortOpener {
+public:
+    static constexpr std::chrono::nanoseconds CharacterTime{10 * 1000000000LL / 9600};
+
+    SerialOpenResult open(const std::string&, int) override {
+        return {std::make_unique<Device>(), {}};
+    }
+
+private:
+    class Device final : public SerialDevice {
+    public:
+        bool write(const std::string&) override { return true; }
+        bool readByte(std::chrono::milliseconds, char& out) override {
+            if (next_ >= reply_.size()) return false;
+            out = reply_[next_++];
+            return true;
+        }
+        int inQueueCount() override { return static_cast<int>(reply_.size() - next_); }
+        bool close() override { return true; }
+        std::chrono::nanoseconds characterTime() const override { return CharacterTime; }
+
+    private:
+        std::string reply_ = "12:00:00\r\n12:00:01\r\n";
+        std::size_t next_ = 0;
+    };
+};
+
+TEST(TRS232Timing, TheFirstByteBeganOneCharacterTimeBeforeItCouldBeRead) {
+    UartAt9600 uart;
+    TestClock clock(5000, 0); // frozen: only the link's own reads move it, a microsecond each
+    TRS232 rs(uart, clock);
+    rs.Setup("COM3", 9600);
+    ASSERT_TRUE(rs.Open());
+    constexpr std::int64_t characterNs = UartAt9600::CharacterTime.count();
+
+    std::int64_t before = clock.monotonicNanoseconds();
+    EXPECT_EQ(rs.ReadLine(), "12:00:00");
+    EXPECT_NEAR(rs.LastRecvMonotonicNs(), before - characterNs, 10000);
+
+    before = clock.monotonicNanoseconds();
+    EXPECT_EQ(rs.ReadLineSpinning(std::chrono::milliseconds(5)), "12:00:01");
+    EXPECT_NEAR(rs.LastRecvMonotonicNs(), before - characterNs, 10000);
+}
+
 } // namespace
 } // namespace tavrine
