@@ -65,6 +65,9 @@ public:
     virtual ~PortMap() = default;
     // Device path for `portName`; empty when the name has no mapping of its own.
     virtual std::string devicePathFor(const std::string& portName) const = 0;
+    // Why no port may be opened through this map now, in words led by its file's path; empty
+    // when they may. Asked at every open.
+    virtual std::string refusal() const { return {}; }
 };
 
 // Leads every COM name to one device: a receiver simulator's, or a test's.
@@ -86,5 +89,20 @@ std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map)
 // default). A folder that cannot be used leaves reservations out; opens still work.
 std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map,
                                                              std::string lockFolder);
+
+// What a copy that runs with more rights than its user lets lead it to a device.
+struct PrivilegedPortRules {
+    // Where the kernel describes its devices (sysfs on Linux), the only judge of what is serial
+    // hardware; tests point it at a tree of their own.
+    std::string kernelDevices = "/sys";
+};
+
+// The serial backend of a copy that runs with more rights than its user: a device is opened only
+// when it is serial hardware as the kernel reports it (a UART, a USB serial adapter; not a
+// pseudo-terminal, a file, a FIFO or a socket), reached by an absolute path without a symbolic
+// link that the user owns, and `map` (the administrator's) does not refuse. Failures say which
+// rule refused, led by the path.
+std::unique_ptr<SerialPortOpener> makePrivilegedSerialPortOpener(const PortMap* map,
+                                                                 PrivilegedPortRules rules = {});
 
 } // namespace tavrine

@@ -2,6 +2,7 @@
 #include "core/system/SerialDevice.h"
 
 #include "platform/posix/PortLockFile.h"
+#include "platform/posix/SerialHardware.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -154,15 +156,30 @@ private:
 
 class PosixSerialPortOpener final : public SerialPortOpener {
 public:
-    PosixSerialPortOpener(const PortMap* map, std::string lockFolder)
-        : map_(map), lockFolder_(std::move(lockFolder)) {}
+    PosixSerialPortOpener(const PortMap* map, std::string lockFolder,
+                          std::optional<PrivilegedPortRules> privileged = std::nullopt)
+        : map_(map), lockFolder_(std::move(lockFolder)), privileged_(std::move(privileged)) {}
 
     SerialOpenResult open(const std::string& portName, int baudRate) override {
-        const std::string path = devicePath(portName);
+        if (map_ != nullptr)
+            if (std::string refusal = map_->refusal(); !refusal.empty()) return failed(refusal);
+        std::string path = devicePath(portName);
+        if (privileged_) {
+            std::string reason;
+            path = followLinksNotOwnedByTheUser(path, reason);
+            if (path.empty()) return failed(reason);
+        }
         // The lock file comes before the device: opening a real port raises its modem lines,
         // which must not disturb a run that keeps the port between its own close and reopen.
         struct stat named {};
         if (::stat(path.c_str(), &named) != 0) return failed(systemReason(path, errno));
+        // Judged before it is opened: opening is itself an act on some devices.
+        if (privileged_)
+            if (std::string what = whatInsteadOfSerialHardware(named, privileged_->kernelDevices);
+                !what.empty())
+                return failed(path + ": " + what +
+                              ", not serial hardware; a copy that may set the clock takes the "
+                              "time only from a real serial port");
         int lockFd = -1;
         if (S_ISCHR(named.st_mode) && !reserved_.count(named.st_rdev)) {
             PortLockAttempt attempt = lockPortFile(lockFolder_, named.st_rdev);
@@ -173,7 +190,9 @@ public:
 
         // Non-blocking so that a line without carrier does not hold the open, and so that a write
         // can give up (reads and writes wait in poll).
-        FdGuard fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+        // The path of a privileged copy has no links left: one put in its place since is refused.
+        const int noFollow = privileged_ ? O_NOFOLLOW : 0;
+        FdGuard fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | noFollow));
         if (fd.get() < 0) return failed(systemReason(path, errno));
         struct stat opened {};
         if (!isatty(fd.get()) || ::fstat(fd.get(), &opened) != 0)
@@ -241,6 +260,7 @@ private:
 
     const PortMap* map_;
     const std::string lockFolder_;
+    const std::optional<PrivilegedPortRules> privileged_;
     // Devices whose lock a reservation of this opener holds; its opens need no lock of their own.
     std::set<dev_t> reserved_;
 };
@@ -261,6 +281,11 @@ std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map)
 std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map,
                                                              std::string lockFolder) {
     return std::make_unique<PosixSerialPortOpener>(map, std::move(lockFolder));
+}
+
+std::unique_ptr<SerialPortOpener> makePrivilegedSerialPortOpener(const PortMap* map,
+                                                                 PrivilegedPortRules rules) {
+    return std::make_unique<PosixSerialPortOpener>(map, "/run/lock", std::move(rules));
 }
 
 } // namespace tavrine

@@ -1,0 +1,43 @@
+#include "core/system/TrustedEnvironment.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace tavrine {
+namespace {
+
+constexpr std::array<std::string_view, 15> KeptNames{"HOME",
+                                                     "USER",
+                                                     "LOGNAME",
+                                                     "PATH",
+                                                     "LANG",
+                                                     "LANGUAGE",
+                                                     "DISPLAY",
+                                                     "XAUTHORITY",
+                                                     "WAYLAND_DISPLAY",
+                                                     "XDG_RUNTIME_DIR",
+                                                     "XDG_CONFIG_HOME",
+                                                     "XDG_STATE_HOME",
+                                                     "XDG_SESSION_TYPE",
+                                                     "DBUS_SESSION_BUS_ADDRESS",
+                                                     "TERM"};
+
+bool kept(std::string_view name) {
+    if (name.substr(0, 3) == "LC_") return true;
+    return std::find(KeptNames.begin(), KeptNames.end(), name) != KeptNames.end();
+}
+
+} // namespace
+
+std::vector<std::string> trustedEnvironment(const std::vector<std::string>& variables) {
+    std::vector<std::string> trusted;
+    for (const std::string& variable : variables) {
+        const auto equals = variable.find('=');
+        if (equals != std::string::npos && kept(std::string_view(variable).substr(0, equals)))
+            trusted.push_back(variable);
+    }
+    return trusted;
+}
+
+} // namespace tavrine
