@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace tavrine {
 namespace {
@@ -92,8 +91,7 @@ HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 void HistoryWindow::showHistory(const std::string& logBase) {
     const LogHistory history = readLogHistory(logBase);
     const HistorySummary summary = summariseHistory(history.runs);
-    const std::filesystem::path base(logBase);
-    const std::string folder = base.has_parent_path() ? base.parent_path().string() : ".";
+    const std::string folder = logFolderOf(logBase);
     QStringList lines;
     for (const std::string& line : historySummaryLines(history, summary, folder))
         lines << QString::fromStdString(line);

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace tavrine {
 namespace {
@@ -35,11 +34,6 @@ const char* resultName(RunResult result) {
         return "failed";
     }
     return "failed";
-}
-
-std::string folderOfBase(const std::string& logBase) {
-    const std::filesystem::path base(logBase);
-    return base.has_parent_path() ? base.parent_path().string() : ".";
 }
 
 } // namespace
@@ -83,7 +77,7 @@ std::string historyJson(const LogHistory& history, const HistorySummary& summary
 int printHistory(const std::string& logBase, bool json, std::ostream& out) {
     const LogHistory history = readLogHistory(logBase);
     const HistorySummary summary = summariseHistory(history.runs);
-    const std::string folder = folderOfBase(logBase);
+    const std::string folder = logFolderOf(logBase);
     if (json) {
         out << historyJson(history, summary, folder) << "\n";
     } else {

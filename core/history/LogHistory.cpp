@@ -1,6 +1,7 @@
 #include "core/history/LogHistory.h"
 
 #include "core/system/AnsiText.h"
+#include "core/system/Utf8Path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -63,6 +64,11 @@ std::optional<double> parseAdjustment(std::string_view text) {
     if (ec != std::errc{} || end != plain.data() + plain.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -174,16 +180,21 @@ void orderRuns(LogHistory& history) {
     history.runs = std::move(joined);
 }
 
+std::string logFolderOf(const std::string& logBase) {
+    const std::filesystem::path base = pathFromUtf8(logBase);
+    return base.has_parent_path() ? utf8Of(base.parent_path()) : ".";
+}
+
 LogHistory readLogHistory(const std::string& logBase) {
     LogHistory history;
-    const std::filesystem::path base(logBase);
+    const std::filesystem::path base = pathFromUtf8(logBase);
     const std::filesystem::path folder = base.has_parent_path() ? base.parent_path() : ".";
-    const std::string prefix = base.filename().string();
+    const std::string prefix = utf8Of(base.filename());
     std::error_code ec;
     std::filesystem::directory_iterator entries(folder, ec);
     if (ec) return history;
     for (const auto& entry : entries) {
-        const auto csv = logFileKind(entry.path().filename().string(), prefix);
+        const auto csv = logFileKind(utf8Of(entry.path().filename()), prefix);
         // A link to a device or a FIFO is no log: only plain files are opened.
         if (!csv || !entry.is_regular_file(ec)) continue;
         std::ifstream file(entry.path(), std::ios::binary);

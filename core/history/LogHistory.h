@@ -38,6 +38,9 @@ constexpr std::size_t MaxLogFileBytes = 16 * 1024 * 1024;
 // not of their form are skipped.
 LogHistory readLogHistory(const std::string& logBase);
 
+// The folder the logs at `logBase` lie in (UTF-8), for a person to read.
+std::string logFolderOf(const std::string& logBase);
+
 // One file's content (CP932 bytes, CR LF or LF line ends) as text-log lines or CSV rows; adds
 // its runs to `history` (unsorted; readLogHistory sorts and joins them).
 void readLogContent(std::string_view content, bool csv, LogHistory& history);

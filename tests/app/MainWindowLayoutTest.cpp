@@ -74,8 +74,10 @@ TEST(MainWindowLayout, ControlsOfTheDesign) {
     QStringList menu;
     for (QAction* a : w.PopupMenu1->actions())
         menu << a->text();
-    EXPECT_EQ(menu, (QStringList{"About", "View LOG", "Exit"}));
-    EXPECT_EQ(w.PopupMenu1->actions(), (QList<QAction*>{w.About1, w.ViewLOGFILE1, w.Exit1}));
+    // The design's three items, with "History" added before "Exit".
+    EXPECT_EQ(menu, (QStringList{"About", "View LOG", "History", "Exit"}));
+    EXPECT_EQ(w.PopupMenu1->actions(),
+              (QList<QAction*>{w.About1, w.ViewLOGFILE1, w.History1, w.Exit1}));
 
     // Tab order 0 to 7, as the Tab key walks it from the first control.
     rig.start();
