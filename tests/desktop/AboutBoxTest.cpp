@@ -69,7 +69,9 @@ TEST(AboutBox, EnterClosesItAsOkEscapeDoesNotItsCloseBoxDoes) {
     TAboutBox box;
     openBox(box);
     ASSERT_TRUE(desktop().xdotool({"key", "Escape"}));
-    test::settle(300ms);
+    // Every event up to the key has been dispatched once the box answers a ping.
+    ASSERT_TRUE(desktop().pingAnswered(box.winId()));
+    test::settle(100ms);
     EXPECT_TRUE(box.isVisible());
 
     ASSERT_TRUE(desktop().xdotool({"key", "Return"}));

@@ -46,6 +46,15 @@ protected:
     void waitForWindowAndIcon() {
         ASSERT_TRUE(waitFor([&] { return windowShown() && icon() != 0; }, 15s));
     }
+    // The demo has dispatched everything sent to it so far (twice round, for what its handlers
+    // post in turn), and a short quiet period has passed: time for a check that nothing happened.
+    void caughtUp() {
+        const XID target = window() != 0 ? window() : icon();
+        ASSERT_NE(target, 0u);
+        for (int round = 0; round < 2; ++round)
+            ASSERT_TRUE(desktop().pingAnswered(target)) << "the demo does not answer";
+        test::settle(200ms);
+    }
     void minimise() {
         ASSERT_TRUE(desktop().xdotool({"windowminimize", std::to_string(window())}));
     }
@@ -82,7 +91,7 @@ TEST_F(DemoWithTray, ARightClickOnTheIconDoesNothing) {
     minimise();
     ASSERT_TRUE(waitFor([&] { return windowHidden(); }, 5s));
     ASSERT_TRUE(desktop().click(icon(), 3));
-    test::settle(1s);
+    caughtUp();
     EXPECT_TRUE(desktop().viewableTopLevels(pid()).empty()) << "no window and no menu";
 }
 
@@ -103,8 +112,9 @@ TEST_F(DemoWithTray, StartingOnlineShowsOnlyTheIconUntilItIsClicked) {
     desktop().startTray();
     startDemo("[Tavrine]\r\nRun=1\r\n");
     ASSERT_TRUE(waitFor([&] { return icon() != 0; }, 15s));
-    ASSERT_TRUE(waitFor([&] { return log().find("ON Line") != std::string::npos; }, 15s));
-    test::settle(1s);
+    // Start-up decides about the window right after the first run.
+    ASSERT_TRUE(waitFor([&] { return log().find("[AdjustTime]") != std::string::npos; }, 15s));
+    caughtUp();
     EXPECT_TRUE(windowHidden());
     ASSERT_TRUE(desktop().click(icon(), 1));
     EXPECT_TRUE(waitFor([&] { return windowShown() && windowFocused(); }, 5s));
@@ -162,7 +172,7 @@ TEST_F(DemoWithTray, WithoutANotificationAreaTheWindowStaysReachable) {
 
     minimise();
     ASSERT_TRUE(waitFor([&] { return desktop().wmState(window()) == 3; }, 5s));
-    test::settle(1s);
+    caughtUp();
     EXPECT_EQ(desktop().wmState(window()), 3) << "minimised in the task bar, not withdrawn";
 
     desktop().startTray();

@@ -45,10 +45,13 @@ TEST(TrayIcon, ALeftClickOrDoubleClickAsksForTheWindowOtherButtonsDoNothing) {
     ASSERT_TRUE(desktop().click(icon, 1, 2));
     EXPECT_TRUE(waitFor([&] { return asked.count() == 3; }));
 
+    // The right and middle buttons ask for nothing: the left click after them is the next ask.
     ASSERT_TRUE(desktop().click(icon, 3));
     ASSERT_TRUE(desktop().click(icon, 2));
-    test::settle(500ms);
-    EXPECT_EQ(asked.count(), 3);
+    ASSERT_TRUE(desktop().click(icon, 1));
+    EXPECT_TRUE(waitFor([&] { return asked.count() >= 4; }));
+    test::settle(100ms);
+    EXPECT_EQ(asked.count(), 4);
     EXPECT_EQ(visiblePopupOrTip("QMenu"), nullptr) << "the icon has no menu";
 }
 
@@ -91,21 +94,30 @@ TEST(TrayIcon, IsAddedWhenANotificationAreaAppearsLateOrComesBack) {
     EXPECT_TRUE(tray.isShown());
 }
 
+// A second icon, added at the same moment, watches on: once its watch has seen the notification
+// area go and come back, the removed icon's watch would have seen it too.
 TEST(TrayIcon, RemovingIsFinal) {
     desktop().startTray();
     TrayIcon tray(applicationIcon());
+    TrayIcon witness(applicationIcon());
     tray.add();
-    ASSERT_TRUE(waitFor([] { return ownIcon() != 0; }));
+    witness.add();
+    QSignalSpy witnessSaw(&witness, &TrayIcon::availabilityChanged);
+    ASSERT_TRUE(waitFor([] { return desktop().trayIcons().size() == 2; }));
     tray.remove();
-    EXPECT_TRUE(waitFor([] { return desktop().trayIcons().empty(); }, 3s))
+    EXPECT_TRUE(waitFor([] { return desktop().trayIcons().size() == 1; }, 3s))
         << "no empty place is left in the notification area";
     EXPECT_FALSE(tray.isShown());
 
     desktop().stopTray();
+    ASSERT_TRUE(waitFor([&] { return witnessSaw.count() == 1; }, 6s)) << "the area went";
     desktop().startTray();
     tray.add();
-    test::settle(5s); // longer than the watch's interval
-    EXPECT_EQ(ownIcon(), 0u);
+    ASSERT_TRUE(waitFor([&] { return witnessSaw.count() == 2; }, 6s)) << "and came back";
+    ASSERT_TRUE(waitFor([] { return !desktop().trayIcons().empty(); }, 3s));
+    test::settle(300ms);
+    EXPECT_EQ(desktop().trayIcons().size(), 1u) << "only the witness";
+    EXPECT_FALSE(tray.isShown());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace tavrine::test {
 namespace {
@@ -17,10 +18,32 @@ int ignoreXErrors(Display*, XErrorEvent*) {
     return 0;
 } // windows come and go under our feet
 
+// A socket named in the abstract namespace, as an X server listens on besides its file socket
+// (one in another mount namespace, a container's, shows only there).
+bool abstractSocketExists(const std::string& name) {
+    std::ifstream sockets("/proc/net/unix");
+    for (std::string line; std::getline(sockets, line);) {
+        const auto at = line.rfind(' ');
+        if (at != std::string::npos && line.compare(at + 1, std::string::npos, "@" + name) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool displayFree(int n) {
     namespace fs = std::filesystem;
-    return !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    return !fs::exists(socket) && !abstractSocketExists(socket) &&
            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock");
+}
+
+// The display numbers to try: the one TAVRINE_TEST_DISPLAY names (":95" or "95"), else from
+// :90 upward.
+std::pair<int, int> displayNumbers() {
+    const char* chosen = std::getenv("TAVRINE_TEST_DISPLAY");
+    if (chosen == nullptr || *chosen == '\0') return {90, 200};
+    const int n = std::atoi(chosen[0] == ':' ? chosen + 1 : chosen);
+    return {n, n + 1};
 }
 
 // The pid in an X server's lock file: which server holds the display number.
@@ -106,7 +129,8 @@ struct XSession::Impl {
 
 XSession::XSession(const std::string& workFolder) : impl_(std::make_unique<Impl>()) {
     impl_->folder = workFolder;
-    for (int n = 90; n < 200 && impl_->x == nullptr; ++n) {
+    const auto [first, end] = displayNumbers();
+    for (int n = first; n < end && impl_->x == nullptr; ++n) {
         if (!displayFree(n)) continue;
         display_ = ":" + std::to_string(n);
         impl_->server = std::make_unique<ChildProcess>(
@@ -128,7 +152,10 @@ XSession::XSession(const std::string& workFolder) : impl_(std::make_unique<Impl>
         }
         if (impl_->x == nullptr) impl_->server.reset();
     }
-    if (impl_->x == nullptr) throw std::runtime_error("no X server could be started");
+    if (impl_->x == nullptr)
+        throw std::runtime_error(first + 1 == end ? "display :" + std::to_string(first) +
+                                                        " (TAVRINE_TEST_DISPLAY) is taken"
+                                                  : "no X server could be started");
     XSetErrorHandler(ignoreXErrors);
     ::setenv("DISPLAY", display_.c_str(), 1);
 
@@ -278,6 +305,37 @@ int XSession::mapsSinceWatch(XID window) {
     while (XCheckWindowEvent(impl_->x, window, StructureNotifyMask, &e))
         if (e.type == MapNotify) ++impl_->maps[window];
     return impl_->maps[window];
+}
+
+bool XSession::pingAnswered(XID window, std::chrono::milliseconds timeout) {
+    Display* x = impl_->x;
+    const Window root = DefaultRootWindow(x);
+    // The answer goes to the root window for whoever listens there.
+    XSelectInput(x, root, StructureNotifyMask);
+    static long stamp = 0;
+    ++stamp;
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = window;
+    ping.xclient.message_type = impl_->atom("WM_PROTOCOLS");
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = static_cast<long>(impl_->atom("_NET_WM_PING"));
+    ping.xclient.data.l[1] = stamp;
+    ping.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(x, window, False, NoEventMask, &ping);
+    XFlush(x);
+    return waitFor(
+        [&] {
+            XSync(x, False);
+            XEvent e;
+            while (XCheckTypedWindowEvent(x, root, ClientMessage, &e))
+                if (e.xclient.message_type == impl_->atom("WM_PROTOCOLS") &&
+                    static_cast<Atom>(e.xclient.data.l[0]) == impl_->atom("_NET_WM_PING") &&
+                    e.xclient.data.l[1] == stamp)
+                    return true;
+            return false;
+        },
+        timeout);
 }
 
 bool XSession::xdotool(const std::vector<std::string>& args) const {

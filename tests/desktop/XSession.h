@@ -22,8 +22,10 @@ void settle(std::chrono::milliseconds duration);
 
 class XSession {
 public:
-    // Starts Xvfb on the first free display from :90 and the window manager; throws when the
-    // server cannot be started. Stops both (and the tray) when destroyed.
+    // Starts Xvfb on the display TAVRINE_TEST_DISPLAY names, else on the first free one from :90
+    // (free: neither a lock file nor a socket, in the file system or the abstract namespace),
+    // and the window manager; throws when the server cannot be started. Stops both (and the
+    // tray) when destroyed.
     explicit XSession(const std::string& workFolder);
     ~XSession();
     XSession(const XSession&) = delete;
@@ -62,6 +64,11 @@ public:
     // Counts MapNotify events of `window` from now on.
     void watchMaps(XID window);
     int mapsSinceWatch(XID window);
+
+    // Sends the program behind `window` (a top-level or a tray icon) a _NET_WM_PING and waits
+    // for its answer: the program has then dispatched every event sent to it before. False when
+    // none came within `timeout`.
+    bool pingAnswered(XID window, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // Runs xdotool against this display.
     bool xdotool(const std::vector<std::string>& args) const;

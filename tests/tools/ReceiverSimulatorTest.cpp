@@ -410,8 +410,10 @@ TEST(ReceiverSimStreams, DestructionInterruptsAWaitForTheBoundary) {
     std::optional<ReceiverSimulator> sim(std::in_place);
     SlaveLine line(sim->devicePath());
     line.send("STIM\r\n");
-    while (sim->commands().empty())
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (sim->commands().empty() && std::chrono::steady_clock::now() < deadline)
         usleep(1000);
+    ASSERT_FALSE(sim->commands().empty()) << "the command never arrived";
     sim.reset(); // returns without waiting for the boundary
     EXPECT_NE(line.pollEvents(3000ms) & POLLHUP, 0);
 }
