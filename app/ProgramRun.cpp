@@ -49,7 +49,7 @@ int runProgram(QApplication& app, ProgramWiring& wiring) {
     }
 
     const RegionalSettings regional = readPlatformRegionalSettings();
-    auto opener = makeSystemSerialPortOpener(&wiring.ports());
+    auto opener = wiring.makePortOpener();
     AppState state(*opener, wiring.clock());
     state.hardwareClock = wiring.hardwareClock();
     TForm1 window(state, wiring.files(), regional);

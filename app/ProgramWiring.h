@@ -6,6 +6,8 @@
 #include "core/system/ProgramFolders.h"
 #include "core/system/SerialDevice.h"
 
+#include <memory>
+
 namespace tavrine {
 
 class ProgramWiring {
@@ -16,6 +18,10 @@ public:
     virtual ProgramFiles files() const = 0;
     // The battery-backed clock to set after an adjustment; none for builds with a simulated one.
     virtual HardwareClock* hardwareClock() { return nullptr; }
+    // Opens the ports that ports() names.
+    virtual std::unique_ptr<SerialPortOpener> makePortOpener() const {
+        return makeSystemSerialPortOpener(&ports());
+    }
 };
 
 } // namespace tavrine

@@ -6,12 +6,12 @@
 #include "cli/CommandResult.h"
 #include "cli/HistoryCommand.h"
 #include "cli/JsonReport.h"
+#include "cli/PrivilegedRun.h"
 #include "cli/ReportText.h"
 #include "cli/RunSettings.h"
 #include "core/AppState.h"
 #include "core/UConst.h"
 #include "core/rtl/DateTimeText.h"
-#include "core/settings/IniPortMap.h"
 #include "core/sync/Synchroniser.h"
 #include "core/system/ProgramFolders.h"
 #include "core/system/TimeZones.h"
@@ -82,15 +82,22 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
         if (options.query) return badUsage(context, "--history does not go with --query");
         return printHistory(logBase, options.json, context.out);
     }
-    const RunSettings settings = readRunSettings(TIniFile(configFile), options);
+    RunSettings settings = readRunSettings(TIniFile(configFile), options);
+    // A copy that may set the clock takes nothing that decides the time from its user.
+    if (context.privileged) {
+        if (options.receiverZone)
+            return badUsage(context, "--receiver-zone: this copy may set the clock, so the "
+                                     "receiver's zone comes only from " +
+                                         context.privileged->systemSettingsFile);
+        settings.receiverZone = administratorsReceiverZone(*context.privileged);
+    }
     if (!isKnownTimeZone(settings.receiverZone))
         return badUsage(context, configFile + ": [Receiver] TimeZone '" + settings.receiverZone +
                                      "' is not a time zone of this system");
 
-    IniPortMap ports(configFile);
-    std::unique_ptr<SerialPortOpener> opener = makeSystemSerialPortOpener(&ports);
+    const RunPorts ports = runPortsFor(configFile, context.privileged);
     Clock& clock = context.clock;
-    AppState state(*opener, clock);
+    AppState state(*ports.opener, clock);
     state.Log.CsvLog = settings.csvLog;
     state.Log.RecordTemperature = settings.temperature;
     state.Log.LogFileName = logFileNameFor(logBase, clock.now(), settings.csvLog);
@@ -124,7 +131,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
         result.exitStatus = ExitConversionError;
     }
     const std::string& validatedPort = state.RS232.PortName();
-    result.devicePath = ports.devicePathFor(validatedPort);
+    result.devicePath = ports.map->devicePathFor(validatedPort);
     if (result.devicePath.empty()) result.devicePath = defaultDevicePath(validatedPort);
 
     printResult(result, options, regional, context);

@@ -1,6 +1,7 @@
 // tavrine-sync as a function: one synchronisation run from a command line, and its exit status.
 #pragma once
 
+#include "cli/PrivilegedRun.h"
 #include "core/system/Clock.h"
 #include "core/system/HardwareClock.h"
 
@@ -19,6 +20,9 @@ struct CommandContext {
     std::ostream& err;          // errors
     std::string extraHelp = {}; // appended to --help
     HardwareClock* hardwareClock = nullptr; // set after an adjustment, where there is one
+    // Set for a copy with more rights than its user: the ports and the receiver's zone come
+    // from the administrator's file, never from the user's settings or options.
+    std::optional<PrivilegedSetup> privileged = std::nullopt;
 };
 
 // Parses `arguments` (without the program name), runs TimeGetSet once with the settings file

@@ -2,11 +2,17 @@
 #include "cli/SyncCommand.h"
 #include "core/system/ExecutablePath.h"
 #include "core/system/HardwareClock.h"
+#include "core/system/ProcessRights.h"
 
 #include <filesystem>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // Given the right to set the clock (setcap), the command trusts nothing of its user's that
+    // could decide the time: the environment keeps no TZ, and the ports and the receiver's zone
+    // come from the administrator's file.
+    const bool privileged = tavrine::runsWithMoreRightsThanItsUser();
+    if (privileged) tavrine::keepOnlyTrustedEnvironment();
     tavrine::CommandContext context{
         .programName = "tavrine-sync",
         .programFolder = std::filesystem::path(tavrine::executablePath()).parent_path().string(),
@@ -14,6 +20,7 @@ int main(int argc, char** argv) {
         .out = std::cout,
         .err = std::cerr,
         .hardwareClock = &tavrine::systemHardwareClock(),
+        .privileged = privileged ? std::optional(tavrine::PrivilegedSetup{}) : std::nullopt,
     };
     return tavrine::runSyncCommand({argv + 1, argv + argc}, context);
 }

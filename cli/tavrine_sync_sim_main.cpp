@@ -26,7 +26,23 @@ This build's clock is simulated: it starts at this machine's time and a set move
                                 refusing it would
   TAVRINE_SIM_SET_LOG=FILE      append a line per set: the value set and this machine's real
                                 time at the set, both in nanoseconds since the epoch (UTC)
+  TAVRINE_SIM_PRIVILEGED=FILE   run as a copy with the right to set the clock would: the ports
+                                and the receiver's zone from FILE (the administrator's), serial
+                                hardware only
+  TAVRINE_SIM_KERNEL_DEVICES=DIR  with TAVRINE_SIM_PRIVILEGED: where the kernel's description
+                                of its devices is read (default /sys)
 )";
+
+// A privileged copy as the real command makes one when the kernel says it has more rights than
+// its user; here the tests say so.
+std::optional<tavrine::PrivilegedSetup> privilegedFromEnvironment() {
+    const char* file = std::getenv("TAVRINE_SIM_PRIVILEGED");
+    if (!file || !*file) return std::nullopt;
+    tavrine::PrivilegedSetup setup{.systemSettingsFile = file};
+    if (const char* devices = std::getenv("TAVRINE_SIM_KERNEL_DEVICES"); devices && *devices)
+        setup.ports.kernelDevices = devices;
+    return setup;
+}
 
 // Records every successful set of the simulated clock for a benchmark in another process.
 class SetLoggingClock final : public tavrine::Clock {
@@ -81,6 +97,7 @@ int main(int argc, char** argv) {
         .out = std::cout,
         .err = std::cerr,
         .extraHelp = SimulationHelp,
+        .privileged = privilegedFromEnvironment(),
     };
     return tavrine::runSyncCommand({argv + 1, argv + argc}, context);
 }

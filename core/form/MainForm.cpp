@@ -47,7 +47,9 @@ bool MainForm::handled(const std::function<void()>& body) {
 }
 
 std::string MainForm::receiverTimeZone() const {
-    return TIniFile(files_.settingsFile).ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+    const std::string& file =
+        files_.timeSettingsFile.empty() ? files_.settingsFile : files_.timeSettingsFile;
+    return TIniFile(file).ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
 }
 
 void MainForm::FormCreate() {

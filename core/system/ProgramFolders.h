@@ -10,6 +10,9 @@ namespace tavrine {
 struct ProgramFiles {
     std::string settingsFile; // the INI file
     std::string logBase; // a path whose extension gives way to the start date and ".log"/".csv"
+    // Where what decides the time set is read (the receiver's time zone): the settings file when
+    // empty; the administrator's file for a copy with more rights than its user.
+    std::string timeSettingsFile = {};
 };
 
 // The user's own folders, absolute, without a trailing slash.

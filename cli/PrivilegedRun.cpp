@@ -1,0 +1,27 @@
+#include "cli/PrivilegedRun.h"
+
+#include "core/settings/IniPortMap.h"
+#include "core/settings/SettingsKeys.h"
+#include "core/settings/TIniFile.h"
+
+namespace tavrine {
+
+RunPorts runPortsFor(const std::string& configFile,
+                     const std::optional<PrivilegedSetup>& privileged) {
+    RunPorts ports;
+    if (privileged) {
+        ports.map = std::make_unique<SystemPortMap>(privileged->systemSettingsFile);
+        ports.opener = makePrivilegedSerialPortOpener(ports.map.get(), privileged->ports);
+    } else {
+        ports.map = std::make_unique<IniPortMap>(configFile);
+        ports.opener = makeSystemSerialPortOpener(ports.map.get());
+    }
+    return ports;
+}
+
+std::string administratorsReceiverZone(const PrivilegedSetup& privileged) {
+    return TIniFile(privileged.systemSettingsFile)
+        .ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+}
+
+} // namespace tavrine
