@@ -3,6 +3,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS tavrine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+include(${PROJECT_SOURCE_DIR}/packaging/linux/ClockRight.cmake)
+tavrine_install_clock_right(tavrine)
 
 set(TAVRINE_ICON_DIR ${CMAKE_CURRENT_LIST_DIR}/resources)
 foreach(size 16 32 48 64 128 256)

@@ -1,0 +1,41 @@
+# Runs at install time for one installed program (TAVRINE_PROGRAM): owner root, group
+# TAVRINE_CLOCK_GROUP, mode 0750, then the capabilities TAVRINE_CLOCK_CAPABILITIES. In that
+# order: a change of owner clears a file's capabilities. Declines, saying what to do instead,
+# when not run by root, for a staged install (DESTDIR: the package does it), when the group is
+# missing or setcap is not there; the program then stays without the right.
+set(_file "$ENV{DESTDIR}${TAVRINE_PROGRAM}")
+set(_group "${TAVRINE_CLOCK_GROUP}")
+set(_how "chown root:${_group} ${TAVRINE_PROGRAM} && chmod 0750 ${TAVRINE_PROGRAM} && setcap ${TAVRINE_CLOCK_CAPABILITIES} ${TAVRINE_PROGRAM}")
+
+if(_group STREQUAL "")
+  message(STATUS "Without the right to set the clock (TAVRINE_CLOCK_GROUP is empty): ${_file}")
+  return()
+endif()
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  message(STATUS "Staged in DESTDIR without the right to set the clock: ${_file}; on the target, as root: ${_how}")
+  return()
+endif()
+execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT _uid STREQUAL "0")
+  message(STATUS "Installed without the right to set the clock (not root): ${_file}; to give it to the members of '${_group}', as root: ${_how}")
+  return()
+endif()
+execute_process(COMMAND getent group "${_group}" RESULT_VARIABLE _missing OUTPUT_QUIET ERROR_QUIET)
+if(_missing)
+  message(WARNING "Group '${_group}' does not exist, so ${_file} was installed without the right to set the clock. "
+                  "Create it (groupadd --system ${_group}), add the users who may set the clock (usermod -aG ${_group} USER) "
+                  "and install again, or choose another group with -DTAVRINE_CLOCK_GROUP=GROUP.")
+  return()
+endif()
+find_program(_setcap setcap PATHS /usr/sbin /sbin NO_CACHE)
+if(NOT _setcap)
+  message(WARNING "setcap is missing (Debian: apt-get install libcap2-bin), so ${_file} was installed without the right to set the clock")
+  return()
+endif()
+foreach(_step IN ITEMS "chown;root:${_group}" "chmod;0750" "${_setcap};${TAVRINE_CLOCK_CAPABILITIES}")
+  execute_process(COMMAND ${_step} "${_file}" RESULT_VARIABLE _failed ERROR_VARIABLE _error)
+  if(_failed)
+    message(FATAL_ERROR "Giving ${_file} the right to set the clock failed at '${_step}': ${_error}")
+  endif()
+endforeach()
+message(STATUS "Given the right to set the clock, for the members of '${_group}' only: ${_file} (root:${_group}, 0750, ${TAVRINE_CLOCK_CAPABILITIES})")
