@@ -60,10 +60,17 @@ TEST(TrayIcon, ItsTipIsTheProductName) {
     TrayIcon tray(applicationIcon());
     tray.add();
     ASSERT_TRUE(waitFor([] { return ownIcon() != 0; }));
-    ASSERT_TRUE(desktop().xdotool({"mousemove", "--window", std::to_string(ownIcon()), "5", "5",
-                                   "mousemove_relative", "2", "2"}));
+    // The notification area may still be placing the icon when it is first listed, so a hover
+    // that lands beside it is tried again: away, then onto the icon.
     QWidget* tip = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (tip = visiblePopupOrTip("QTipLabel")) != nullptr; }, 5s));
+    const auto tipShown = [&] { return (tip = visiblePopupOrTip("QTipLabel")) != nullptr; };
+    for (int attempt = 0; attempt < 5 && !tip; ++attempt) {
+        desktop().xdotool({"mousemove", "0", "0"});
+        desktop().xdotool({"mousemove", "--window", std::to_string(ownIcon()), "5", "5",
+                           "mousemove_relative", "2", "2"});
+        waitFor(tipShown, 2s);
+    }
+    ASSERT_NE(tip, nullptr);
     EXPECT_EQ(static_cast<QLabel*>(tip)->text(), QStringLiteral("Tavrine"));
     desktop().xdotool({"mousemove", "0", "0"});
 }
