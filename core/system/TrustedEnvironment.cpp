@@ -7,7 +7,9 @@
 namespace tavrine {
 namespace {
 
-constexpr std::array<std::string_view, 15> KeptNames{"HOME",
+// The desktop (display, session manager, message bus), the user's folders, language and
+// terminal: names and addresses only, nothing through which code is loaded.
+constexpr std::array<std::string_view, 16> KeptNames{"HOME",
                                                      "USER",
                                                      "LOGNAME",
                                                      "PATH",
@@ -21,6 +23,7 @@ constexpr std::array<std::string_view, 15> KeptNames{"HOME",
                                                      "XDG_STATE_HOME",
                                                      "XDG_SESSION_TYPE",
                                                      "DBUS_SESSION_BUS_ADDRESS",
+                                                     "SESSION_MANAGER",
                                                      "TERM"};
 
 bool kept(std::string_view name) {

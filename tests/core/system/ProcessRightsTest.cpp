@@ -89,6 +89,7 @@ TEST(ProcessRights, TheTrustedEnvironmentKeepsTheDesktopAndDropsWhatDecidesOrLoa
                                        "LANG=ja_JP.UTF-8",
                                        "LC_TIME=C",
                                        "XDG_RUNTIME_DIR=/run/user/1000",
+                                       "SESSION_MANAGER=local/host:@/tmp/.ICE-unix/1",
                                        "PATH=/usr/bin",
                                        "TZ=Pacific/Kiritimati",
                                        "TZDIR=/home/u/zones",
@@ -99,10 +100,11 @@ TEST(ProcessRights, TheTrustedEnvironmentKeepsTheDesktopAndDropsWhatDecidesOrLoa
                                        "XDG_CURRENT_DESKTOP=GNOME",
                                        "HOMEX=1",
                                        "NOEQUALS"};
-    EXPECT_EQ(
-        trustedEnvironment(all),
-        (std::vector<std::string>{"HOME=/home/u", "DISPLAY=:0", "LANG=ja_JP.UTF-8", "LC_TIME=C",
-                                  "XDG_RUNTIME_DIR=/run/user/1000", "PATH=/usr/bin"}));
+    EXPECT_EQ(trustedEnvironment(all),
+              (std::vector<std::string>{"HOME=/home/u", "DISPLAY=:0", "LANG=ja_JP.UTF-8",
+                                        "LC_TIME=C", "XDG_RUNTIME_DIR=/run/user/1000",
+                                        "SESSION_MANAGER=local/host:@/tmp/.ICE-unix/1",
+                                        "PATH=/usr/bin"}));
 }
 
 } // namespace
