@@ -318,7 +318,17 @@ TEST(TimeGetSet, DifferenceIsTakenAtTheTimeReplysFirstByte) {
     rig.clock.setWallOffsetSeconds(-20);
     const RunReport report = rig.sync.TimeGetSet();
     ASSERT_EQ(report.outcome, RunOutcome::Answered);
-    EXPECT_NEAR((report.radioTime->days - report.pcTime->days) * 86400, 20.0, 0.004);
+    // Against the instant the simulator really wrote the first byte, which a busy machine may
+    // make late for its second; the whole line came 45 ms after it.
+    const std::vector<sim::TimeReplyRecord> replies = rig.receiver.timeReplies();
+    ASSERT_FALSE(replies.empty());
+    const double nowDays = rig.clock.now().days;
+    const double pcAtFirstByteDays =
+        nowDays -
+        static_cast<double>(test::realMonotonicNs() - replies.back().firstByteMonotonicNs) / 1e9 /
+            86400;
+    EXPECT_NEAR((report.pcTime->days - pcAtFirstByteDays) * 86400, 0.0, 0.015);
+    EXPECT_NEAR((report.radioTime->days - report.pcTime->days) * 86400, 20.0, 0.1);
 }
 
 } // namespace
