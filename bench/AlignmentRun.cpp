@@ -36,8 +36,9 @@ const sim::TimeReplyRecord* replyBefore(const std::vector<sim::TimeReplyRecord>&
 }
 
 // Measures the run's set against the receiver's clock (this machine's real-time clock, offset 0).
+// The set was placed by the last `placing` time replies before it, by the least late of them.
 void measureSet(const RecordingClock::Set& set, const std::vector<sim::TimeReplyRecord>& replies,
-                RunSample& sample) {
+                int placing, RunSample& sample) {
     const sim::ClockPair pair = sim::readClockPair();
     const std::int64_t monotonicToRealtime = pair.realtimeNs - pair.monotonicNs;
     const std::int64_t trueNs = set.atMonotonicNs + monotonicToRealtime;
@@ -49,9 +50,14 @@ void measureSet(const RecordingClock::Set& set, const std::vector<sim::TimeReply
         sample.setAfterReplyMs =
             static_cast<double>(set.atMonotonicNs - reply->firstByteMonotonicNs - NsPerSecond) /
             1e6;
-        std::int64_t lag = (reply->firstByteMonotonicNs + monotonicToRealtime) % NsPerSecond;
-        if (lag > NsPerSecond / 2) lag -= NsPerSecond;
-        sample.replyLagUs = static_cast<double>(lag) / 1e3;
+        const std::size_t last = static_cast<std::size_t>(reply - replies.data());
+        for (std::size_t k = last + 1; k-- > 0 && last - k < static_cast<std::size_t>(placing);) {
+            std::int64_t lag =
+                (replies[k].firstByteMonotonicNs + monotonicToRealtime) % NsPerSecond;
+            if (lag > NsPerSecond / 2) lag -= NsPerSecond;
+            const double lagUs = static_cast<double>(lag) / 1e3;
+            if (k == last || lagUs < sample.replyLagUs) sample.replyLagUs = lagUs;
+        }
     }
 }
 
@@ -111,7 +117,8 @@ ModeResult runAlignmentMode(BenchMode mode, int runs, double pcOffsetSeconds) {
             sample.wallMs = static_cast<double>(sim::monotonicNanoseconds() - wallStart) / 1e6;
             sample.lastStatus = host->lastStatus;
             if (clock.sets().size() > setsBefore)
-                measureSet(clock.sets().back(), receiver.timeReplies(), sample);
+                measureSet(clock.sets().back(), receiver.timeReplies(), host->timeReplies(),
+                           sample);
             result.runs.push_back(sample);
             std::fprintf(stderr, "%s: run %d/%d %s\n", modeName(mode), i + 1, runs,
                          sample.clockSet ? "set" : "no set");

@@ -1,6 +1,7 @@
 // Window stand-ins for benchmark runs: the original's busy event pump and our sleeping one.
 #pragma once
 
+#include "core/settings/SettingsKeys.h"
 #include "core/sync/SyncHost.h"
 
 #include <string>
@@ -24,10 +25,12 @@ public:
     void processEvents(std::chrono::nanoseconds) override {}
 };
 
-// Sleeps the whole allowed wait (no window events ever arrive), as an idle event loop does.
+// Sleeps the whole allowed wait (no window events ever arrive), as an idle event loop does; asks
+// for as many time replies before the set as the program does by default.
 class SleepingHost final : public BenchHost {
 public:
     void processEvents(std::chrono::nanoseconds maxWait) override;
+    int timeReplies() const override { return DefaultTimeReplies; }
 };
 
 } // namespace tavrine::bench

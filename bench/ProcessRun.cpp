@@ -1,5 +1,7 @@
 #include "bench/ProcessRun.h"
 
+#include "core/settings/SettingsKeys.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,17 +142,22 @@ ModeResult runProcessMode(BenchMode mode, int runs, double pcOffsetSeconds,
             if (std::sscanf(set.c_str(), "%lld %lld", &value, &real) == 2) {
                 sample.clockSet = true;
                 sample.errorMs = static_cast<double>(value - real) / 1e6;
-                // The simulator's own lateness: its last first byte before the set, after the
-                // second boundary it stood for (its clock is this machine's).
+                // The simulator's own lateness: how late after the second boundary it stood
+                // for (its clock is this machine's) it wrote the first byte of the least late
+                // of the time replies that placed the set, the last ones before it.
                 std::this_thread::sleep_for(std::chrono::milliseconds(120));
                 std::istringstream lines(readAll(replies));
-                long long firstByte = 0;
+                std::vector<long long> before;
                 for (long long t; lines >> t;)
-                    if (t < real) firstByte = t;
-                if (firstByte > 0) {
-                    long long lag = firstByte % 1000000000;
+                    if (t < real) before.push_back(t);
+                const std::size_t placing =
+                    std::min<std::size_t>(before.size(), baseline ? 1 : DefaultTimeReplies);
+                for (std::size_t k = before.size() - placing; k < before.size(); ++k) {
+                    long long lag = before[k] % 1000000000;
                     if (lag > 500000000) lag -= 1000000000;
-                    sample.replyLagUs = static_cast<double>(lag) / 1e3;
+                    const double lagUs = static_cast<double>(lag) / 1e3;
+                    if (k == before.size() - placing || lagUs < sample.replyLagUs)
+                        sample.replyLagUs = lagUs;
                 }
             } else {
                 sample.lastStatus = readAll(out) + readAll(out + ".err");

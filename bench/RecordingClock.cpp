@@ -38,4 +38,15 @@ std::string RecordingClock::setLocalTime(const LocalTime& t) {
     return simulated_.setLocalTime(t);
 }
 
+Clock::PreparedSet RecordingClock::prepareSet(DateTime t) const {
+    return simulated_.prepareSet(t);
+}
+
+std::string RecordingClock::setPrepared(const PreparedSet& set, std::int64_t laterNs) {
+    const std::int64_t at = realMonotonicNs();
+    const double laterDays = static_cast<double>(laterNs) / 1e9 * OneSecond;
+    sets_.push_back({decodeDateTimePrecise(DateTime{set.local.days + laterDays}), at, lastReadNs_});
+    return simulated_.setPrepared(set, laterNs);
+}
+
 } // namespace tavrine::bench

@@ -28,6 +28,9 @@ public:
     DateTime now() const override;
     // Records the call and moves the offset; always succeeds.
     std::string setLocalTime(const LocalTime& t) override;
+    // As the simulated clock prepares and sets; recorded as setLocalTime records.
+    PreparedSet prepareSet(DateTime t) const override;
+    std::string setPrepared(const PreparedSet& set, std::int64_t laterNs) override;
 
     // Puts the wall clock `seconds` away from base's (positive: ahead).
     void setOffsetSeconds(double seconds) { simulated_.setOffsetSeconds(seconds); }

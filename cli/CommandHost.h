@@ -12,14 +12,15 @@ namespace tavrine {
 class CommandHost final : public SyncHost {
 public:
     // `messages` receives what the window would show in a message box.
-    CommandHost(std::string portName, int noAdjustLimit, std::string receiverZone,
+    CommandHost(std::string portName, int noAdjustLimit, std::string receiverZone, int timeReplies,
                 std::ostream& messages)
         : portName_(std::move(portName)), noAdjustLimit_(noAdjustLimit),
-          receiverZone_(std::move(receiverZone)), messages_(messages) {}
+          receiverZone_(std::move(receiverZone)), timeReplies_(timeReplies), messages_(messages) {}
 
     std::string portNameText() const override { return portName_; }
     int noAdjustLimit() const override { return noAdjustLimit_; }
     std::string receiverTimeZone() const override { return receiverZone_; }
+    int timeReplies() const override { return timeReplies_; }
     void setStatusText(const std::string& text) override { statusText_ = text; }
     void showMessage(const std::string& text) override;
     // There are no events to dispatch: sleeps the whole `maxWait`.
@@ -32,6 +33,7 @@ private:
     std::string portName_;
     int noAdjustLimit_;
     std::string receiverZone_;
+    int timeReplies_;
     std::ostream& messages_;
     std::string statusText_;
 };

@@ -1,5 +1,6 @@
 #include "cli/RunSettings.h"
 
+#include "core/settings/ReceiverSettings.h"
 #include "core/settings/SettingsKeys.h"
 
 namespace tavrine {
@@ -15,6 +16,7 @@ RunSettings readRunSettings(const TIniFile& file, const CommandOptions& options)
         options.csvLog.value_or(file.ReadBool(SettingsSection, KeyCsvLog, DefaultCsvLog));
     settings.receiverZone = options.receiverZone.value_or(
         file.ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone));
+    settings.timeReplies = readTimeReplies(file);
     return settings;
 }
 

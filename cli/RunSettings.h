@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/settings/TIniFile.h"
 
 #include <string>
@@ -13,7 +14,8 @@ struct RunSettings {
     int noAdjustLimit = 0; // minutes; 0: always adjust
     bool temperature = false;
     bool csvLog = false;
-    std::string receiverZone = "local"; // the zone of the receiver's replies
+    std::string receiverZone = "local";   // the zone of the receiver's replies
+    int timeReplies = DefaultTimeReplies; // before a set; only from the file, always the user's
 };
 
 // Reads the window program's keys (a missing file or key gives the window's default) and puts

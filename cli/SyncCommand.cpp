@@ -105,7 +105,8 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
 
     const RegionalSettings regional = readPlatformRegionalSettings();
     state.Log.DecimalSeparator = regional.decimalSeparator;
-    CommandHost host(settings.port, settings.noAdjustLimit, settings.receiverZone, context.err);
+    CommandHost host(settings.port, settings.noAdjustLimit, settings.receiverZone,
+                     settings.timeReplies, context.err);
     Synchroniser sync(state, host, regional);
     if (options.chronySocket) {
         // The runs' own lines would come again every interval: the feed logs what changes.

@@ -61,6 +61,14 @@ public:
             std::ofstream(logPath_, std::ios::app) << valueNs << " " << realNs << "\n";
         return failure;
     }
+    PreparedSet prepareSet(tavrine::DateTime t) const override { return clock_.prepareSet(t); }
+    std::string setPrepared(const PreparedSet& set, std::int64_t laterNs) override {
+        const std::int64_t realNs = tavrine::unixNanosecondsNow();
+        std::string failure = clock_.setPrepared(set, laterNs);
+        if (failure.empty())
+            std::ofstream(logPath_, std::ios::app) << set.unixNs + laterNs << " " << realNs << "\n";
+        return failure;
+    }
 
 private:
     tavrine::SimulatedClock& clock_;

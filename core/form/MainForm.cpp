@@ -4,6 +4,7 @@
 #include "core/form/RunResultText.h"
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
+#include "core/settings/ReceiverSettings.h"
 #include "core/settings/SettingsKeys.h"
 
 #include <algorithm>
@@ -50,6 +51,10 @@ std::string MainForm::receiverTimeZone() const {
     const std::string& file =
         files_.timeSettingsFile.empty() ? files_.settingsFile : files_.timeSettingsFile;
     return TIniFile(file).ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+}
+
+int MainForm::timeReplies() const {
+    return readTimeReplies(TIniFile(files_.settingsFile));
 }
 
 void MainForm::FormCreate() {

@@ -55,6 +55,8 @@ private:
     int noAdjustLimit() const override { return view_.noAdjustValue(); }
     // Read at every run, as the port map is, so an edit applies without a restart.
     std::string receiverTimeZone() const override;
+    // The user's own setting, also for a copy that may set the clock; read at every run too.
+    int timeReplies() const override;
     void setStatusText(const std::string& text) override {
         view_.setStatusText(text);
         view_.showRunResult(text);

@@ -62,13 +62,14 @@ std::string TRS232::ReadLine() {
     return readLineFrom(got, byte);
 }
 
-std::string TRS232::ReadLineSpinning(std::chrono::nanoseconds spinFor) {
+std::string TRS232::ReadLineSpinning(std::chrono::nanoseconds spinFor,
+                                     std::chrono::milliseconds waitFirst) {
     FLastLineComplete = false;
     if (!FOpened) return {};
     char byte = 0;
-    bool got = false;
     const std::int64_t until = clock_.monotonicNanoseconds() + spinFor.count();
-    while (!(got = FHandle->readByte(std::chrono::milliseconds(0), byte)) &&
+    bool got = waitFirst.count() > 0 && FHandle->readByte(waitFirst, byte);
+    while (!got && !(got = FHandle->readByte(std::chrono::milliseconds(0), byte)) &&
            clock_.monotonicNanoseconds() < until) {
     }
     // Later than expected: wait for it as any reply is waited for.

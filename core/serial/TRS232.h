@@ -39,7 +39,10 @@ public:
     std::string ReadLine();
     // ReadLine for a reply expected to begin within `spinFor`: looks for its first byte without
     // sleeping that long, so that the byte is seen the moment it comes, then reads as ReadLine.
-    std::string ReadLineSpinning(std::chrono::nanoseconds spinFor);
+    // With `waitFirst`, the first part of that time is waited out asleep, as ReadLine waits, for
+    // a byte that may come well before the expected moment.
+    std::string ReadLineSpinning(std::chrono::nanoseconds spinFor,
+                                 std::chrono::milliseconds waitFirst = {});
     std::string Query(const std::string& command);
     int InQueueCount();
     std::uint32_t LastRecvTick() const { return FLastRecvTick; }

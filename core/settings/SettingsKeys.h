@@ -30,6 +30,13 @@ constexpr const char* PortsSection = "Ports";
 constexpr const char* ReceiverSection = "Receiver";
 constexpr const char* KeyTimeZone = "TimeZone";
 constexpr const char* DefaultTimeZone = "local";
+// How many time replies a run asks for before it sets the clock (see SyncHost::timeReplies).
+// Always the user's own, also for a copy that may set the clock: it decides how long a run
+// looks at the receiver, never what time is set.
+constexpr const char* KeyTimeReplies = "TimeReplies";
+constexpr int DefaultTimeReplies = 3;
+constexpr int MinTimeReplies = 1;
+constexpr int MaxTimeReplies = 10;
 
 // Feeding chrony instead of setting the clock: the path of chrony's reference-clock socket
 // (`refclock SOCK PATH` in chrony.conf). Empty: every run sets the clock. Read at every run.

@@ -4,11 +4,14 @@
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/IntegerText.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/sync/AdjustDecision.h"
 #include "core/system/RealtimeBoost.h"
 #include "core/system/TimeZones.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace tavrine {
@@ -32,6 +35,15 @@ constexpr std::int64_t PromptReplyNs = 20000000;
 // The run wakes this long before an expected reply and watches for its first byte without
 // sleeping, so that it is awake when the byte comes; as long after, it waits as for any reply.
 constexpr std::int64_t ExpectLeadNs = 2000000;
+// The set phase's time replies start on consecutive second boundaries of the receiver, and each
+// first byte is seen late only by what stands between the line and this program (the kernel's
+// hand-over, a busy machine's scheduler: up to some tens of milliseconds under heavy load), never
+// early. So the replies' offsets from their nominal seconds spread by such delays and no more. A
+// receiver that answers off its boundaries, or whose readings and boundaries disagree, spreads
+// them by hundreds of milliseconds: the bound lies between the two, well above what a loaded
+// machine delays and still far from a tenth of a second.
+constexpr std::int64_t TimeReplySpreadNs = 50000000;
+constexpr int SecondsPerDay = 86400;
 
 std::string withoutLastTwo(const std::string& text) {
     return text.size() < 2 ? std::string{} : text.substr(0, text.size() - 2);
@@ -43,6 +55,16 @@ std::string printableReply(const std::string& reply) {
     for (char& c : text)
         if (c < 0x20 || c > 0x7e) c = '?';
     return "\"" + text + (reply.size() > 40 ? "...\"" : "\"");
+}
+
+int secondOfDay(const ReceiverTime& t) {
+    return (t.hour * 60 + t.minute) * 60 + t.second;
+}
+
+std::string timeText(const ReceiverTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return text;
 }
 
 // Whole hours (one or more) between two times that are that far apart to within a minute: a
@@ -240,19 +262,22 @@ Synchroniser::StatusSearch Synchroniser::waitForAdjustedStatus(std::string& stat
     }
 }
 
-std::string Synchroniser::askTimeReply() {
+std::string Synchroniser::askTimeReply(Watch watch, bool& seen) {
     const std::int64_t sent = state_.clock.monotonicNanoseconds();
-    std::string reply = secondBoundaryNs_ ? askOnExpectedBoundary("STIM") : ask("STIM");
+    seen = true;
+    std::string reply =
+        secondBoundaryNs_ ? askOnExpectedBoundary("STIM", watch, seen) : ask("STIM");
     // A receiver that answered at once does not answer on its boundaries: nothing to expect.
+    // Nor does a reply read late tell where a boundary was: the next is watched from its command.
     const std::int64_t firstByte = state_.RS232.LastRecvMonotonicNs();
-    if (!reply.empty() && firstByte - sent > PromptReplyNs)
+    if (!reply.empty() && seen && firstByte - sent > PromptReplyNs)
         secondBoundaryNs_ = firstByte;
     else
         secondBoundaryNs_.reset();
     return reply;
 }
 
-std::string Synchroniser::askOnExpectedBoundary(const char* command) {
+std::string Synchroniser::askOnExpectedBoundary(const char* command, Watch watch, bool& seen) {
     TRS232& rs = state_.RS232;
     const Clock& clock = state_.clock;
     if (!rs.Send(std::string(command) + "\r\n")) return {};
@@ -260,19 +285,31 @@ std::string Synchroniser::askOnExpectedBoundary(const char* command) {
     const std::int64_t sent = clock.monotonicNanoseconds();
     const std::int64_t expected =
         *secondBoundaryNs_ + ((sent - *secondBoundaryNs_) / NsPerSecond + 1) * NsPerSecond;
-    for (std::int64_t left = expected - ExpectLeadNs - clock.monotonicNanoseconds(); left > 0;
-         left = expected - ExpectLeadNs - clock.monotonicNanoseconds())
+    // One of several replies is watched for from as far before the moment as the replies may
+    // spread: the moment was placed by earlier replies, and one of them may have been that late.
+    // The run then waits asleep in the system, at a real-time priority, as cheap as in the pump.
+    const std::int64_t lead = watch == Watch::OfSeveral ? TimeReplySpreadNs : ExpectLeadNs;
+    for (std::int64_t left = expected - lead - clock.monotonicNanoseconds(); left > 0;
+         left = expected - lead - clock.monotonicNanoseconds())
         host_.processEvents(std::chrono::nanoseconds(left));
-    // A reply that came while the run slept has no known arrival: read it, ask again.
+    // A reply that came while the run slept has no known arrival: read it, and ask again unless
+    // others of the set phase's will place the boundary.
     if (rs.InQueueCount() > 0) {
+        if (watch == Watch::OfSeveral) {
+            seen = false;
+            return rs.ReadLine();
+        }
         rs.ReadLine();
         secondBoundaryNs_.reset();
         return ask(command);
     }
     // Awake, and first in line for the processor, when the byte comes.
     RealtimeBoost boost;
+    const std::int64_t now = clock.monotonicNanoseconds();
     return rs.ReadLineSpinning(
-        std::chrono::nanoseconds(expected + ExpectLeadNs - clock.monotonicNanoseconds()));
+        std::chrono::nanoseconds(expected + ExpectLeadNs - now),
+        std::chrono::milliseconds(std::max<std::int64_t>(0, expected - ExpectLeadNs - now) /
+                                  1000000));
 }
 
 std::optional<std::string> Synchroniser::checkedLine(std::string reply, const char* command,
@@ -300,12 +337,62 @@ std::optional<std::string> Synchroniser::askCompleteLine(const char* command, st
     return checkedLine(ask(command), command, fault);
 }
 
-std::optional<ReceiverTime> Synchroniser::askTime(std::string& fault) {
-    std::optional<std::string> reply = checkedLine(askTimeReply(), "STIM", fault);
+std::optional<ReceiverTime> Synchroniser::askTime(std::string& fault, Watch watch, bool& seen) {
+    std::optional<std::string> reply = checkedLine(askTimeReply(watch, seen), "STIM", fault);
     if (!reply) return std::nullopt;
     std::optional<ReceiverTime> time = parseReceiverTime(*reply);
     if (!time) fault = "the reply to STIM is not \"hh:mm:ss\": " + printableReply(*reply);
     return time;
+}
+
+std::optional<ReceiverTime> Synchroniser::askTime(std::string& fault) {
+    bool seen = true;
+    return askTime(fault, Watch::Alone, seen);
+}
+
+std::optional<Synchroniser::TimeSeries> Synchroniser::askTimeSeries(std::string& fault) {
+    const TRS232& rs = state_.RS232;
+    // A receiver that answered the first time reply at once, not on a boundary, places no
+    // boundaries: it is asked once, as the original did.
+    const int count =
+        secondBoundaryNs_ ? std::clamp(host_.timeReplies(), MinTimeReplies, MaxTimeReplies) : 1;
+    // Each reply's first byte moved back by the whole seconds from the first reply's reading to
+    // its own: where the first reply's second began, as that reply tells it.
+    std::int64_t earliest = 0;
+    std::optional<std::int64_t> latestSeen;
+    std::optional<ReceiverTime> previous;
+    TimeSeries series;
+    for (int i = 0; i < count; ++i) {
+        bool seen = true;
+        // A reply read late is still a reading, only a later one than it was; where there are
+        // others, the next is watched for from its command, so one of any two is seen.
+        const Watch watch = count > 1 ? Watch::OfSeveral : Watch::Alone;
+        const std::optional<ReceiverTime> time = askTime(fault, watch, seen);
+        if (!time) return std::nullopt;
+        if (previous && secondOfDay(*time) != (secondOfDay(*previous) + 1) % SecondsPerDay) {
+            fault = "the time replies do not step by one second: " + timeText(*time) + " after " +
+                    timeText(*previous);
+            return std::nullopt;
+        }
+        const std::int64_t atFirst = rs.LastRecvMonotonicNs() - i * NsPerSecond;
+        earliest = i == 0 ? atFirst : std::min(earliest, atFirst);
+        if (seen) latestSeen = std::max(latestSeen.value_or(atFirst), atFirst);
+        // The next reply is expected where the least delayed one so far places the seconds.
+        if (secondBoundaryNs_) secondBoundaryNs_ = earliest + i * NsPerSecond;
+        previous = time;
+        series.lastTick = rs.LastRecvTick();
+    }
+    // A reply kept unseen is only known to have come no later than it was read, so it may
+    // be the earliest but says nothing of how late the others are.
+    if (latestSeen && *latestSeen - earliest > TimeReplySpreadNs) {
+        fault = "the time replies do not keep to the receiver's second boundaries: their first "
+                "bytes are " +
+                std::to_string((*latestSeen - earliest + 500000) / 1000000) + " ms apart";
+        return std::nullopt;
+    }
+    series.last = *previous;
+    series.lastFirstByteNs = earliest + (count - 1) * NsPerSecond;
+    return series;
 }
 
 std::optional<DateTime> Synchroniser::toldTime(const ReceiverDate& date, const ReceiverTime& time,
@@ -323,34 +410,34 @@ std::optional<DateTime> Synchroniser::toldTime(const ReceiverDate& date, const R
 
 void Synchroniser::setPhase(const std::string& foundStatusLine, DateTime firstRadio,
                             DateTime firstPc, RunReport& report) {
-    TRS232& rs = state_.RS232;
     EventLog& log = state_.Log;
     Clock& clock = state_.clock;
 
     std::string fault;
-    std::optional<ReceiverTime> time = askTime(fault);
+    std::optional<TimeSeries> times = askTimeSeries(fault);
     DateTime pcAtReply = clock.now();
-    if (!time) return communicationError(report, RunOutcome::ReceiverFault, fault);
+    if (!times) return communicationError(report, RunOutcome::ReceiverFault, fault);
     // Near midnight the date asked below could already belong to the next day.
-    if (time->hour == 23 && time->minute == 59 && time->second >= 50) {
+    if (times->last.hour == 23 && times->last.minute == 59 && times->last.second >= 50) {
         WaitPumping(10000);
-        time = askTime(fault);
+        times = askTimeSeries(fault);
         pcAtReply = clock.now();
-        if (!time) return communicationError(report, RunOutcome::ReceiverFault, fault);
+        if (!times) return communicationError(report, RunOutcome::ReceiverFault, fault);
     }
-    std::uint32_t replyTick = rs.LastRecvTick();
-    std::int64_t replyMonotonicNs = rs.LastRecvMonotonicNs();
+    std::uint32_t replyTick = times->lastTick;
+    std::int64_t replyMonotonicNs = times->lastFirstByteNs;
     // The wait for the set moment must not straddle the tick's wrap.
     if (replyTick >= TickWrapGuard) {
         WaitPumping(10000);
-        time = askTime(fault);
+        times = askTimeSeries(fault);
         pcAtReply = clock.now();
-        if (!time) return communicationError(report, RunOutcome::ReceiverFault, fault);
-        replyTick = rs.LastRecvTick();
-        replyMonotonicNs = rs.LastRecvMonotonicNs();
+        if (!times) return communicationError(report, RunOutcome::ReceiverFault, fault);
+        replyTick = times->lastTick;
+        replyMonotonicNs = times->lastFirstByteNs;
     }
+    const ReceiverTime time = times->last;
     const std::optional<ReceiverDate> date = askDate(fault);
-    const std::optional<DateTime> told = date ? toldTime(*date, *time, fault) : std::nullopt;
+    const std::optional<DateTime> told = date ? toldTime(*date, time, fault) : std::nullopt;
     if (!told) return communicationError(report, RunOutcome::ReceiverFault, fault);
 
     // Both readings were taken the same way, so a sound receiver gives the same difference to
@@ -413,6 +500,8 @@ std::string Synchroniser::setClockOnBoundary(std::uint32_t replyTick, std::int64
         return clock.setLocalTime(decodeDateTime(newTime));
     }
 
+    // Ready before the wait: only the system call is left for the moment itself.
+    const Clock::PreparedSet prepared = clock.prepareSet(newTime);
     const std::int64_t target = replyMonotonicNs + NsPerSecond;
     bool pumped = false;
     for (std::int64_t left = target - clock.monotonicNanoseconds(); left > SpinWindowNs;
@@ -425,8 +514,7 @@ std::string Synchroniser::setClockOnBoundary(std::uint32_t replyTick, std::int64
     std::int64_t now = clock.monotonicNanoseconds();
     while (now < target)
         now = clock.monotonicNanoseconds();
-    const double lateDays = static_cast<double>(now - target) / NsPerSecond * OneSecond;
-    return clock.setLocalTime(decodeDateTimePrecise(DateTime{newTime.days + lateDays}));
+    return clock.setPrepared(prepared, now - target);
 }
 
 void Synchroniser::WaitPumping(std::uint32_t milliseconds) {

@@ -68,12 +68,28 @@ private:
     std::optional<std::string> askCompleteLine(const char* command, std::string& fault);
     std::optional<std::string> checkedLine(std::string reply, const char* command,
                                            std::string& fault);
+    // How a time reply expected on a boundary is watched for. Alone, as in the original
+    // dialogue: from shortly before the moment, and a reply that came while the run still slept
+    // (its first byte's instant unknown) is asked again. One of several: from well before it,
+    // since the moment comes from an earlier reply that may have been late itself, and a reply
+    // that came unseen is kept with the instant it was read, later than it came.
+    enum class Watch { Alone, OfSeveral };
     // Asks "STIM"; once a reply has shown where the receiver's seconds begin, the next is
-    // expected there.
-    std::string askTimeReply();
-    std::string askOnExpectedBoundary(const char* command);
+    // expected there. `seen` is false for a reply kept unseen.
+    std::string askTimeReply(Watch watch, bool& seen);
+    std::string askOnExpectedBoundary(const char* command, Watch watch, bool& seen);
     std::optional<ReceiverDate> askDate(std::string& fault);
+    std::optional<ReceiverTime> askTime(std::string& fault, Watch watch, bool& seen);
     std::optional<ReceiverTime> askTime(std::string& fault);
+    // The set phase's time replies, asked on consecutive seconds as many as the host says.
+    struct TimeSeries {
+        ReceiverTime last;            // the last reply's reading
+        std::int64_t lastFirstByteNs; // where its second began, as the least delayed reply says
+        std::uint32_t lastTick;       // the tick when the last reply's first byte was read
+    };
+    // Empty, with `fault`, when a reply is missing or bad, the readings do not step by one
+    // second, or the replies do not keep to one set of second boundaries.
+    std::optional<TimeSeries> askTimeSeries(std::string& fault);
     // The date-time the two replies tell; empty with `fault` when the weekday is not the date's.
     // Throws EConvertError for a date or time that does not exist.
     std::optional<DateTime> toldTime(const ReceiverDate& date, const ReceiverTime& time,

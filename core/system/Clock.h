@@ -20,6 +20,22 @@ public:
     // Moves the local wall clock to `t` (local time, nanoseconds honoured where the system can).
     // Empty on success, else the system's reason in words.
     virtual std::string setLocalTime(const LocalTime& t) = 0;
+
+    // A value to set, made ready ahead of its moment: the conversion of local time to the
+    // system's own time line, and the time-zone files it may read, are done by prepareSet, so that
+    // the moment itself costs no more than the system call.
+    struct PreparedSet {
+        DateTime local;           // the local time as asked
+        std::int64_t unixNs = -1; // the same instant since the Unix epoch; -1: left to the set
+    };
+    // Prepares a set to the local time `t`. The default keeps `t` for setLocalTime.
+    virtual PreparedSet prepareSet(DateTime t) const { return {t}; }
+    // Sets the prepared value moved `laterNs` forward (how late its moment came). Empty on
+    // success, else the system's reason, as setLocalTime.
+    virtual std::string setPrepared(const PreparedSet& set, std::int64_t laterNs) {
+        const double laterDays = static_cast<double>(laterNs) / 1e9 * OneSecond;
+        return setLocalTime(decodeDateTimePrecise(DateTime{set.local.days + laterDays}));
+    }
 };
 
 // The real clocks of this machine. Only the shipped program may use it.

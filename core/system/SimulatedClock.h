@@ -24,12 +24,15 @@ public:
     DateTime now() const override { return unixNsToLocalTime(unixNanosecondsNow() + offsetNs_); }
     // Moves only the simulated clock; fails only as failSetsWith says, or as the system would.
     std::string setLocalTime(const LocalTime& t) override {
-        if (!setFailure_.empty()) return setFailure_;
-        const std::int64_t now = unixNanosecondsNow();
-        const std::int64_t target = localTimeToUnixNs(t, now + offsetNs_);
-        if (target < 0) return std::strerror(EINVAL);
-        offsetNs_ = target - now;
-        return {};
+        return setUnixNs(localTimeToUnixNs(t, unixNanosecondsNow() + offsetNs_), 0);
+    }
+    // As the system's clock: the zone's rules are read when the set is prepared, not at its
+    // moment.
+    PreparedSet prepareSet(DateTime t) const override {
+        return {t, localTimeToUnixNs(decodeDateTimePrecise(t), unixNanosecondsNow() + offsetNs_)};
+    }
+    std::string setPrepared(const PreparedSet& set, std::int64_t laterNs) override {
+        return setUnixNs(set.unixNs, laterNs);
     }
     double offsetSeconds() const { return static_cast<double>(offsetNs_) / 1e9; }
     void setOffsetSeconds(double seconds) { offsetNs_ = static_cast<std::int64_t>(seconds * 1e9); }
@@ -37,6 +40,13 @@ public:
     void failSetsWith(std::string reason) { setFailure_ = std::move(reason); }
 
 private:
+    std::string setUnixNs(std::int64_t target, std::int64_t laterNs) {
+        if (!setFailure_.empty()) return setFailure_;
+        if (target < 0) return std::strerror(EINVAL);
+        offsetNs_ = target + laterNs - unixNanosecondsNow();
+        return {};
+    }
+
     const Clock& base_;
     std::int64_t offsetNs_;
     std::string setFailure_;

@@ -26,7 +26,21 @@ public:
     DateTime now() const override { return unixNsToLocalTime(unixNanosecondsNow()); }
 
     std::string setLocalTime(const LocalTime& t) override {
-        std::int64_t ns = localTimeToUnixNs(t, unixNanosecondsNow());
+        return setUnixNs(localTimeToUnixNs(t, unixNanosecondsNow()));
+    }
+
+    // mktime reads the zone's file (at least a stat of /etc/localtime) on every call: done here,
+    // before the moment of the set.
+    PreparedSet prepareSet(DateTime t) const override {
+        return {t, localTimeToUnixNs(decodeDateTimePrecise(t), unixNanosecondsNow())};
+    }
+
+    std::string setPrepared(const PreparedSet& set, std::int64_t laterNs) override {
+        return setUnixNs(set.unixNs < 0 ? -1 : set.unixNs + laterNs);
+    }
+
+private:
+    static std::string setUnixNs(std::int64_t ns) {
         // What clock_settime says of a time it cannot hold.
         if (ns < 0) return std::strerror(EINVAL);
         timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};

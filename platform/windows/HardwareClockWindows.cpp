@@ -1,5 +1,5 @@
-// Windows keeps the battery-backed clock itself: SetLocalTime writes it along with the system
-// time, so there is nothing left to copy.
+// Windows keeps the battery-backed clock itself: SetLocalTime and SetSystemTime write it along
+// with the system time, so there is nothing left to copy.
 #include "core/system/HardwareClock.h"
 
 namespace tavrine {

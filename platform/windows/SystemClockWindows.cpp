@@ -1,6 +1,7 @@
 // The real clocks on Windows: GetTickCount for the tick, QueryPerformanceCounter for the precise
 // monotonic clock, the precise system time in the local zone for the wall clock, and SetLocalTime
-// with the right to change the system time enabled for just that call.
+// (or SetSystemTime for a set prepared ahead) with the right to change the system time enabled
+// for just that call.
 #include "core/system/Clock.h"
 
 #include "platform/windows/SystemTimePrivilege.h"
@@ -20,6 +21,15 @@ constexpr std::int64_t UnixEpochIn100Ns = 116444736000000000;
 std::int64_t fileTimeUnits(const FILETIME& ft) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
                                      ft.dwLowDateTime);
+}
+
+std::int64_t unitsToUnixNs(std::int64_t units) {
+    return (units - UnixEpochIn100Ns) * 100;
+}
+
+FILETIME unixNsToFileTime(std::int64_t unixNs) {
+    const auto units = static_cast<std::uint64_t>(unixNs / 100 + UnixEpochIn100Ns);
+    return {static_cast<DWORD>(units & 0xFFFFFFFFu), static_cast<DWORD>(units >> 32)};
 }
 
 SYSTEMTIME toSystemTime(const LocalTime& t) {
@@ -60,6 +70,25 @@ public:
         return {};
     }
 
+    // The zone's rules are read here, before the moment of the set, which then hands the system
+    // a UTC time (SetSystemTime): nothing is left to convert. It also takes a time that the
+    // change to or from summer time moves by the rules of the new time, not of the present one
+    // as SetLocalTime does.
+    PreparedSet prepareSet(DateTime t) const override {
+        return {t, localTimeToUnixNs(decodeDateTimePrecise(t), unixNanosecondsNow())};
+    }
+
+    std::string setPrepared(const PreparedSet& set, std::int64_t laterNs) override {
+        win::SystemTimePrivilege privilege;
+        if (!privilege.enabled()) return privilege.failure();
+        if (set.unixNs < 0) return win::systemMessage(ERROR_INVALID_PARAMETER);
+        const FILETIME ft = unixNsToFileTime(set.unixNs + laterNs);
+        SYSTEMTIME utc{};
+        if (!FileTimeToSystemTime(&ft, &utc) || !SetSystemTime(&utc))
+            return win::systemMessage(GetLastError());
+        return {};
+    }
+
 private:
     LARGE_INTEGER frequency_{};
 };
@@ -67,15 +96,6 @@ private:
 } // namespace
 
 namespace {
-
-std::int64_t unitsToUnixNs(std::int64_t units) {
-    return (units - UnixEpochIn100Ns) * 100;
-}
-
-FILETIME unixNsToFileTime(std::int64_t unixNs) {
-    const auto units = static_cast<std::uint64_t>(unixNs / 100 + UnixEpochIn100Ns);
-    return {static_cast<DWORD>(units & 0xFFFFFFFFu), static_cast<DWORD>(units >> 32)};
-}
 
 // The UTC instant of `local` read with the zone's bias `biasMinutes` (UTC = local + bias), and
 // whether the zone's rules give that same local time back for it.

@@ -110,8 +110,9 @@ const Case cases[] = {
      .receiver =
          [](sim::ReceiverBehaviour& b) {
              b.timeAtSecondBoundary = true;
-             // Every time reply after the first: a busy machine may make the run ask once more.
-             for (int occurrence : {2, 3})
+             // Every time reply after the first: three before the set, and a busy machine may
+             // make a run of one ask once more.
+             for (int occurrence : {2, 3, 4})
                  b.faults.push_back({.command = "STIM",
                                      .occurrence = occurrence,
                                      .kind = sim::ReplyFaultKind::Shifted,

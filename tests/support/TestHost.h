@@ -16,6 +16,7 @@ public:
     std::string portName = "COM1";
     int limit = 0;
     std::string zone = "local"; // of the receiver's replies
+    int replies = 1;            // time replies before a set
     std::vector<std::string> statuses;
     std::vector<std::string> messages;
     int passes = 0;
@@ -31,6 +32,7 @@ public:
     std::string portNameText() const override { return portName; }
     int noAdjustLimit() const override { return limit; }
     std::string receiverTimeZone() const override { return zone; }
+    int timeReplies() const override { return replies; }
     void setStatusText(const std::string& text) override { statuses.push_back(text); }
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void processEvents(std::chrono::nanoseconds maxWait) override;

@@ -61,9 +61,14 @@ DateTime VirtualClock::now() const {
 
 std::string VirtualClock::setLocalTime(const LocalTime& t) {
     const DateTime truth = trueTime();
-    sets_.push_back({t, truth});
+    sets_.push_back({t, truth, peekNanoseconds()});
     pcOffsetDays_ = toDateTime(t).days - truth.days;
     return {};
+}
+
+Clock::PreparedSet VirtualClock::prepareSet(DateTime t) const {
+    preparedAtNs_.push_back(peekNanoseconds());
+    return Clock::prepareSet(t);
 }
 
 // One open of the line: reads and writes go to the receiver.
@@ -164,7 +169,8 @@ void VirtualReceiver::answer(const std::string& command) {
 
     std::int64_t start = std::max(clock_.peekNanoseconds(), busyUntilNs_) +
                          static_cast<std::int64_t>(behaviour_.replyDelay.count()) * 1000000;
-    if (fault && fault->kind == sim::ReplyFaultKind::Late)
+    if (fault && (fault->kind == sim::ReplyFaultKind::Late ||
+                  (fault->kind == sim::ReplyFaultKind::Delayed && command != "STIM")))
         start += static_cast<std::int64_t>(fault->lateBy.count()) * 1000000;
     double offset = behaviour_.clockOffsetSeconds;
     if (fault && fault->kind == sim::ReplyFaultKind::Shifted) offset += fault->shiftSeconds;
@@ -189,6 +195,8 @@ void VirtualReceiver::answer(const std::string& command) {
         const std::int64_t receiverNs = std::llround(receiverNow.days * 86400e9);
         start += (floorDiv(receiverNs, NsPerSecond) + 1) * NsPerSecond - receiverNs;
         text = sim::receiverTimeText(receiverTimeAt(start + 1000, offset));
+        if (fault && fault->kind == sim::ReplyFaultKind::Delayed)
+            start += static_cast<std::int64_t>(fault->lateBy.count()) * 1000000;
     } else {
         start += ReplyLatencyNs;
         text = sim::withCheckCharacters(behaviour_.temperatureText);

@@ -22,7 +22,8 @@ class VirtualClock final : public Clock {
 public:
     struct Set {
         LocalTime value;
-        DateTime trueTime; // true time at the instant of the set
+        DateTime trueTime;          // true time at the instant of the set
+        std::int64_t atMonotonicNs; // the monotonic clock then
     };
 
     VirtualClock(DateTime trueStart, std::uint32_t startTick);
@@ -31,6 +32,9 @@ public:
     std::int64_t monotonicNanoseconds() const override;
     DateTime now() const override;
     std::string setLocalTime(const LocalTime& t) override;
+    // Records when each set was prepared (the monotonic clock), then prepares as any clock.
+    PreparedSet prepareSet(DateTime t) const override;
+    const std::vector<std::int64_t>& preparedAtNs() const { return preparedAtNs_; }
 
     void advance(std::int64_t ns) { elapsedNs_ += ns; }
     void advanceTo(std::int64_t monotonicNs);
@@ -46,6 +50,7 @@ private:
     mutable std::int64_t elapsedNs_ = 0;
     double pcOffsetDays_ = 0.0;
     std::vector<Set> sets_;
+    mutable std::vector<std::int64_t> preparedAtNs_;
 };
 
 // The window's part in virtual time: each pass of event dispatching lets the whole wait pass.
@@ -54,10 +59,12 @@ public:
     explicit VirtualHost(VirtualClock& clock) : clock_(clock) {}
     std::string portName = "COM3";
     int limit = 60;
+    int replies = 1; // time replies before a set
     // How much later than asked a sleeping pass wakes, as a busy machine's scheduler may.
     std::int64_t lateWakeUpNs = 0;
     std::string portNameText() const override { return portName; }
     int noAdjustLimit() const override { return limit; }
+    int timeReplies() const override { return replies; }
     void setStatusText(const std::string& text) override { status = text; }
     void showMessage(const std::string&) override {}
     void processEvents(std::chrono::nanoseconds maxWait) override {

@@ -72,6 +72,16 @@ TEST(ClockWindows, UnixTimeAndLocalTimeConvertBothWays) {
                 0.0, 1000.0);
 }
 
+// A set is made ready ahead of its moment: the zone's rules are read then, and the moment hands
+// the system a UTC time. (Nothing here sets the clock.)
+TEST(ClockWindows, APreparedSetHoldsTheInstantOfItsLocalTime) {
+    const DateTime local = encodeDateTime(2026, 7, 1, 12, 0, 0, 250000000);
+    const Clock::PreparedSet prepared = systemClock().prepareSet(local);
+    EXPECT_EQ(prepared.local.days, local.days);
+    EXPECT_EQ(prepared.unixNs, localTimeToUnixNs(decodeDateTimePrecise(local), prepared.unixNs));
+    EXPECT_EQ(systemClock().prepareSet(encodeDateTime(1969, 6, 1, 0, 0, 0)).unixNs, -1);
+}
+
 TEST(ClockWindows, JapanTimeThroughTheSystemsZoneRules) {
     EXPECT_TRUE(isKnownTimeZone("local"));
     EXPECT_TRUE(isKnownTimeZone("Asia/Tokyo"));

@@ -73,7 +73,8 @@ struct ReceiverSimulator::Impl {
     std::string input;
     std::deque<std::string> pendingLines;
     std::mt19937 random;
-    std::optional<ReplyFaultKind> lineFault; // Cut or Garbled, for the reply being sent
+    std::optional<ReplyFaultKind> lineFault;         // Cut or Garbled, for the reply being sent
+    std::chrono::milliseconds delayAfterBoundary{0}; // Delayed, for the time reply being sent
     std::thread thread;
 
     void run();
@@ -194,12 +195,19 @@ void ReceiverSimulator::Impl::answer(const std::string& line) {
     }
     if (b.silent) return;
     lineFault.reset();
+    delayAfterBoundary = std::chrono::milliseconds(0);
     if (const ReplyFault* fault = faultFor(b.faults, line, occurrence)) {
         switch (fault->kind) {
         case ReplyFaultKind::Lost:
             return;
         case ReplyFaultKind::Late:
             b.replyDelay += fault->lateBy;
+            break;
+        case ReplyFaultKind::Delayed:
+            if (line == "STIM" && b.timeAtSecondBoundary)
+                delayAfterBoundary = fault->lateBy;
+            else
+                b.replyDelay += fault->lateBy;
             break;
         case ReplyFaultKind::Shifted:
             b.clockOffsetSeconds += fault->shiftSeconds;
@@ -279,7 +287,9 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
         // one that wakes at a real-time priority is not kept waiting by busy neighbours.
         std::optional<RealtimePriorityScope> priority;
         if (b.timeAtSecondBoundary && b.realtimePriority) priority.emplace();
-        if (b.timeAtSecondBoundary && !waitForBoundary(boundary.monotonicNs)) return;
+        if (b.timeAtSecondBoundary &&
+            !waitForBoundary(boundary.monotonicNs + toNanoseconds(delayAfterBoundary)))
+            return;
         if (!writeAll(bytes.data(), 1)) return;
         firstByteNs = monotonicNanoseconds();
     }

@@ -17,6 +17,10 @@ enum class ReplyFaultKind {
     Garbled, // one to three bytes of the line replaced by other printable bytes
     Late,    // the whole reply, but `lateBy` later than it would come (past the time-outs)
     Shifted, // a DATE or STIM reply telling the receiver's time moved by `shiftSeconds`
+    // The first byte `lateBy` after the moment it would leave, a "STIM" reply's after its second
+    // boundary while still telling that boundary's second: as a slow line or a busy reader
+    // makes a reply look.
+    Delayed,
 };
 
 struct ReplyFault {
@@ -25,7 +29,7 @@ struct ReplyFault {
     int occurrence = 0;
     ReplyFaultKind kind = ReplyFaultKind::Lost;
     double shiftSeconds = 0.0;
-    std::chrono::milliseconds lateBy{2500};
+    std::chrono::milliseconds lateBy{2500}; // Late; also Delayed, where it is a few ms
 };
 
 // The fault of the `occurrence`-th reply to `command`, if `faults` gives it one (the first that

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -43,8 +44,10 @@ Options:
   --fault CMD:N:KIND[:SECONDS]
                       the N-th reply to CMD (STUS, DATE, STIM, TEMP; N from 1, 0 for every
                       one) goes wrong: lost, cut (half a line, no CR LF), garbled (1-3 bytes
-                      changed), late (2.5 s, past the program's time-outs) or shifted (the date
-                      or time told SECONDS off); repeat for several faults
+                      changed), late (2.5 s, past the program's time-outs), shifted (the date
+                      or time told SECONDS off) or delayed (the first byte SECONDS late, default
+                      0.005; a time reply's after its second boundary, telling that second);
+                      repeat for several faults
   --link PATH         create a symbolic link PATH to the device (removed on exit)
   --record FILE       append each time reply's first-byte instant to FILE (real time,
                       nanoseconds since the epoch), for benchmarks
@@ -122,9 +125,17 @@ tavrine::sim::ReplyFault parseFault(const std::string& text) {
         fault.kind = ReplyFaultKind::Late;
     else if (kind == "shifted")
         fault.kind = ReplyFaultKind::Shifted;
+    else if (kind == "delayed")
+        fault.kind = ReplyFaultKind::Delayed;
     else
         failUsage("--fault: unknown kind " + kind);
-    if (parts.size() == 4) fault.shiftSeconds = parseNumber("--fault", parts[3].c_str());
+    if (fault.kind == ReplyFaultKind::Delayed) {
+        const double seconds = parts.size() == 4 ? parseNumber("--fault", parts[3].c_str()) : 0.005;
+        if (seconds < 0 || seconds > 60) failUsage("--fault: a delay of 0 to 60 seconds");
+        fault.lateBy = std::chrono::milliseconds(std::llround(seconds * 1000));
+    } else if (parts.size() == 4) {
+        fault.shiftSeconds = parseNumber("--fault", parts[3].c_str());
+    }
     return fault;
 }
 

@@ -45,6 +45,8 @@ const char* kindName(ReplyFaultKind kind) {
         return "late";
     case ReplyFaultKind::Shifted:
         return "shifted";
+    case ReplyFaultKind::Delayed:
+        return "delayed";
     }
     return "?";
 }
@@ -116,17 +118,21 @@ Trial drawTrial(std::mt19937& random) {
         t.faultNames.push_back("hang-up");
     }
     const char* commands[] = {"STUS", "DATE", "STIM"};
-    const ReplyFaultKind kinds[] = {ReplyFaultKind::Lost, ReplyFaultKind::Cut,
+    const ReplyFaultKind kinds[] = {ReplyFaultKind::Lost,    ReplyFaultKind::Cut,
                                     ReplyFaultKind::Garbled, ReplyFaultKind::Late,
-                                    ReplyFaultKind::Shifted};
+                                    ReplyFaultKind::Shifted, ReplyFaultKind::Delayed};
     for (int n = between(t.faultNames.empty() ? 1 : 0, 2); n > 0; --n) {
         ReplyFault f;
         f.command = commands[between(0, 2)];
-        f.kind = kinds[between(0, 4)];
+        f.kind = kinds[between(0, 5)];
         if (f.kind == ReplyFaultKind::Shifted && f.command == "STUS") f.command = "STIM";
-        // STUS is asked once; DATE and STIM twice, STIM a third time after a guard's wait.
-        f.occurrence = f.command == "STUS" ? 1 : between(1, f.command == "STIM" ? 3 : 2);
+        // STUS is asked once; DATE twice; STIM once, then once or three times before the set,
+        // as often again after a guard's wait.
+        f.occurrence = f.command == "STUS" ? 1 : between(1, f.command == "STIM" ? 5 : 2);
         if (f.kind == ReplyFaultKind::Shifted) f.shiftSeconds = drawShift(random, f.command);
+        // A few milliseconds, or past the spread the set phase's time replies may have.
+        if (f.kind == ReplyFaultKind::Delayed)
+            f.lateBy = std::chrono::milliseconds(chance(0.7) ? between(1, 40) : between(60, 400));
         t.receiver.faults.push_back(f);
         t.faultNames.push_back(f.command + " " + kindName(f.kind));
     }
@@ -148,6 +154,9 @@ TEST(FaultCampaign, NoFaultSetsAWrongTimeAndASoundReceiverIsAlwaysAdjusted) {
     std::map<std::string, int> outcomes;
     int runs = 0, soundRuns = 0, violations = 0, sets = 0;
     double worstSetErrorSeconds = 0;
+    // By the count of time replies before the set: one cannot tell a late reply from the
+    // boundary, several can as long as one of them is on time.
+    std::map<int, double> worstByReplies;
 
     for (int i = 0; i < campaignRuns(); ++i) {
         Trial t = drawTrial(random);
@@ -161,6 +170,8 @@ TEST(FaultCampaign, NoFaultSetsAWrongTimeAndASoundReceiverIsAlwaysAdjusted) {
         state.Log.LogFileName = dir.file(state.Log.CsvLog ? "campaign.csv" : "campaign.log");
         test::VirtualHost host(clock);
         host.limit = t.limit;
+        // Two runs in three ask for three time replies before the set, as the program does.
+        host.replies = i % 3 == 0 ? 1 : 3;
         Synchroniser sync(state, host, regional);
 
         std::string outcome;
@@ -179,6 +190,7 @@ TEST(FaultCampaign, NoFaultSetsAWrongTimeAndASoundReceiverIsAlwaysAdjusted) {
             ++sets;
             const double error = (toDateTime(set.value).days - set.trueTime.days) * 86400;
             worstSetErrorSeconds = std::max(worstSetErrorSeconds, std::fabs(error));
+            worstByReplies[host.replies] = std::max(worstByReplies[host.replies], std::fabs(error));
             if (std::fabs(error) > 1.0) problem = "set " + std::to_string(error) + " s off";
         }
         if (clock.sets().size() > 1) problem = "set more than once";
@@ -208,6 +220,10 @@ TEST(FaultCampaign, NoFaultSetsAWrongTimeAndASoundReceiverIsAlwaysAdjusted) {
     std::cout << "Fault campaign (seed " << seed << "): " << runs << " runs, " << soundRuns
               << " with a sound receiver, " << sets << " clock sets, worst set error "
               << worstSetErrorSeconds * 1e3 << " ms, " << violations << " violations\n";
+    std::cout << "  worst set error by time replies before the set:";
+    for (const auto& [replies, worst] : worstByReplies)
+        std::cout << " " << replies << ": " << worst * 1e3 << " ms";
+    std::cout << "\n";
     std::cout << "  faults injected:";
     for (const auto& [name, count] : injected)
         std::cout << " " << name << "=" << count;
