@@ -102,10 +102,14 @@ TEST(MainWindowRuns, ExitDuringARunEndsTheProgramWhenTheRunIsOver) {
         logWhenExitReturned = rig.logLines();
     });
     bool timedOut = false;
-    QTimer::singleShot(20000, qApp, [&] {
+    // A timer of this test's own: one left to fire later would end a later test's event loop.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
         timedOut = true;
         QCoreApplication::quit();
     });
+    deadline.start(20000);
 
     QCoreApplication::exec();
 

@@ -92,10 +92,13 @@ TEST(MainWindowTermination, ARequestEndsTheProgramWhateverBoxIsOpen) {
         });
         watch.start(20);
         bool ended = true;
-        QTimer::singleShot(15000, qApp, [&] {
+        QTimer deadline; // the case's own, gone with it
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [&] {
             ended = false;
             QCoreApplication::exit(1); // ends every event loop, the boxes' too
         });
+        deadline.start(15000);
 
         if (!c.act) sinceAct.start();
         startMainWindow(window);
