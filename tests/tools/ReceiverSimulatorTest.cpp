@@ -227,6 +227,27 @@ TEST(ReceiverSimDialogue, DriftingClockGainsItsRateAndStillAnswersOnItsOwnBounda
     EXPECT_LT(receiverAtFirstByte, static_cast<double>(named) + 0.02);
 }
 
+// A delayed time reply leaves that long after its boundary and still names the boundary's second,
+// as a reply held up on its way looks to the program.
+TEST(ReceiverSimDialogue, DelayedTimeReplyNamesTheSecondItWasLateFor) {
+    ReceiverBehaviour behaviour;
+    behaviour.faults = {
+        {.command = "STIM", .occurrence = 1, .kind = ReplyFaultKind::Delayed, .lateBy = 40ms}};
+    ReceiverSimulator sim(behaviour);
+    SlaveLine line(sim.devicePath());
+    line.send("STIM\r\n");
+    const std::string reply = line.readLine();
+    const ClockPair now = readClockPair();
+    const auto replies = sim.timeReplies();
+    ASSERT_EQ(replies.size(), 1u);
+    const std::int64_t firstByteRealNs =
+        now.realtimeNs - (now.monotonicNs - replies[0].firstByteMonotonicNs);
+    const std::int64_t second = firstByteRealNs / nanosecondsPerSecond;
+    EXPECT_EQ(reply, localText(second, "%H:%M:%S") + "\r\n");
+    // At least the delay after the boundary (a busy machine only adds to it).
+    EXPECT_GE(firstByteRealNs - second * nanosecondsPerSecond, 40'000'000);
+}
+
 TEST(ReceiverSimDialogue, TimeReplyOffTheBoundaryIsTheCurrentSecond) {
     ReceiverBehaviour behaviour;
     behaviour.clockOffsetSeconds = -7200.5;
