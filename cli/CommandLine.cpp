@@ -2,6 +2,8 @@
 
 #include "core/system/TimeZones.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cctype>
 #include <charconv>
 #include <functional>
@@ -21,136 +23,38 @@ std::optional<int> parseWholeNumber(std::string_view text) {
     return value;
 }
 
-struct ValueOption {
-    const char* name;
-    // Stores the value; returns an error text or empty.
-    std::function<std::string(CommandOptions&, const std::string&)> store;
-};
-
-struct FlagOption {
-    const char* name;
-    std::function<void(CommandOptions&)> set;
-};
-
-const ValueOption valueOptions[] = {
-    {"--config",
-     [](CommandOptions& o, const std::string& v) {
-         o.configFile = v;
-         return std::string{};
-     }},
-    {"--log-dir",
-     [](CommandOptions& o, const std::string& v) {
-         o.logDirectory = v;
-         return std::string{};
-     }},
-    {"--port",
-     [](CommandOptions& o, const std::string& v) {
-         if (!isValidPortName(v))
-             return "--port: '" + v +
-                    "' is not a port from COM1 to COM9 (a run would use COM1 instead)";
-         o.port = v;
-         return std::string{};
-     }},
-    {"--no-adjust",
-     [](CommandOptions& o, const std::string& v) {
-         auto minutes = parseWholeNumber(v);
-         if (!minutes) return "--no-adjust: '" + v + "' is not a whole number of minutes";
-         o.noAdjustLimit = *minutes;
-         return std::string{};
-     }},
-    {"--receiver-zone",
-     [](CommandOptions& o, const std::string& v) {
-         if (!isKnownTimeZone(v))
-             return "--receiver-zone: '" + v + "' is not a time zone of this system";
-         o.receiverZone = v;
-         return std::string{};
-     }},
-    {"--chrony-socket",
-     [](CommandOptions& o, const std::string& v) {
-         o.chronySocket = v;
-         return std::string{};
-     }},
-    {"--interval",
-     [](CommandOptions& o, const std::string& v) {
-         auto seconds = parseWholeNumber(v);
-         if (!seconds || *seconds < 1)
-             return "--interval: '" + v + "' is not a whole number of seconds from 1";
-         o.intervalSeconds = *seconds;
-         return std::string{};
-     }},
-};
-
-const FlagOption flagOptions[] = {
-    {"--temperature", [](CommandOptions& o) { o.temperature = true; }},
-    {"--no-temperature", [](CommandOptions& o) { o.temperature = false; }},
-    {"--csv", [](CommandOptions& o) { o.csvLog = true; }},
-    {"--no-csv", [](CommandOptions& o) { o.csvLog = false; }},
-    {"--query", [](CommandOptions& o) { o.query = true; }},
-    {"--json", [](CommandOptions& o) { o.json = true; }},
-    {"--history", [](CommandOptions& o) { o.history = true; }},
-    {"--help", [](CommandOptions& o) { o.help = true; }},
-    {"-h", [](CommandOptions& o) { o.help = true; }},
-    {"--version", [](CommandOptions& o) { o.version = true; }},
-};
-
-// One argument (with the next one when it carries the value); empty on success.
-std::string parseOne(const std::vector<std::string>& arguments, std::size_t& i,
-                     CommandOptions& options) {
-    const std::string& argument = arguments[i];
-    const auto equals = argument.find('=');
-    const bool startsLikeOption = argument.size() > 1 && argument[0] == '-';
-    const std::string name =
-        startsLikeOption && equals != std::string::npos ? argument.substr(0, equals) : argument;
-
-    for (const auto& option : valueOptions) {
-        if (name != option.name) continue;
-        std::string value;
-        if (equals != std::string::npos && startsLikeOption) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        }
-        if (value.empty()) return name + " needs a value";
-        return option.store(options, value);
-    }
-    for (const auto& option : flagOptions) {
-        if (name != option.name) continue;
-        if (name != argument) return name + " takes no value";
-        option.set(options);
-        return {};
-    }
-    if (startsLikeOption) return "unknown option '" + name + "'";
-    return "unexpected argument '" + argument + "'";
+// The option an argument names: "--port" of "--port=COM3".
+std::string optionName(const std::string& argument) {
+    return argument.substr(0, argument.find('='));
 }
 
-} // namespace
+// Keeps a value, or says why not in the words that follow "--option: ".
+using StoreValue = std::function<std::string(const std::string&)>;
 
-bool isValidPortName(const std::string& name) {
-    return name.size() == 4 && std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
-           std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
-           std::toupper(static_cast<unsigned char>(name[2])) == 'M' && name[3] >= '1' &&
-           name[3] <= '9';
+// Every option acts as it is read, so the later of two wins and the first bad value is the
+// one reported.
+CLI::Option* addValueOption(CLI::App& app, const std::string& name, const std::string& valueName,
+                            const std::string& help, StoreValue store) {
+    auto check = [name, store](const std::string& value) {
+        if (value.empty()) throw CLI::ValidationError(name + " needs a value");
+        if (std::string why = store(value); !why.empty()) throw CLI::ValidationError(name, why);
+    };
+    return app.add_option_function<std::string>(name, check, help)
+        ->option_text(valueName)
+        ->trigger_on_parse();
 }
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    ParsedCommandLine parsed;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        parsed.error = parseOne(arguments, i, parsed.options);
-        if (!parsed.error.empty()) return parsed;
-    }
-    // Feeding chrony runs until stopped and reports only changes: one run's answers do not fit.
-    const CommandOptions& o = parsed.options;
-    if (o.intervalSeconds && !o.chronySocket)
-        parsed.error = "--interval is the time between samples for --chrony-socket";
-    else if (o.chronySocket && (o.query || o.json))
-        parsed.error = std::string("--chrony-socket does not go with ") +
-                       (o.query ? "--query" : "--json") + ": it never sets the clock anyway";
-    return parsed;
+CLI::Option* addFlag(CLI::App& app, const std::string& name, const std::string& help,
+                     std::function<void()> set) {
+    return app.add_flag_callback(name, std::move(set), help)->trigger_on_parse();
 }
 
-std::string usageText(const std::string& programName) {
-    return "Usage: " + programName + R"( [OPTION]...
-Sets this computer's clock once from the JJY radio-clock receiver and exits; or, with
+// The options, bound to `o`: what the parser reads and what --help lists.
+void defineOptions(CLI::App& app, CommandOptions& o) {
+    app.set_help_flag();
+    app.allow_extras(); // reported below in the command's own words
+    app.description(
+        R"(Sets this computer's clock once from the JJY radio-clock receiver and exits; or, with
 --chrony-socket, hands chrony a reading every interval until it is stopped, never setting the
 clock itself.
 It reads the settings of the Tavrine window program installed beside it (tavrine.ini) and
@@ -159,36 +63,9 @@ beside the programs when this user may write there (and they are not installed i
 else in $XDG_CONFIG_HOME/tavrine and $XDG_STATE_HOME/tavrine.
 A run that finds the port held by another run (the window's or another command's) does not
 wait: it fails with exit status 3.
-
-Options:
-  --query              ask the receiver and compare, but never set the clock; prints the
-                       receiver's time, the PC's time and the difference (positive: the PC
-                       clock is behind); logs nothing but errors
-  --json               print one JSON object instead of text
-  --history            show the runs in the logs instead of running: the PC clock's
-                       drift from consecutive adjustments, the share of failed runs and
-                       one line a day (with --json: every run)
-  --port COMn          the receiver's port, COM1 to COM9 (settings: COM)
-  --no-adjust MINUTES  leave the clock alone when it is this many minutes off or more;
-                       0: always adjust (settings: NoAdjustTime)
-  --receiver-zone ZONE the time zone of the receiver's replies: Asia/Tokyo for a JJY
-                       receiver that tells Japan time, or local for this computer's zone
-                       (settings: TimeZone in [Receiver]; default local)
-  --temperature        record the receiver's temperature after an adjustment
-  --no-temperature       (settings: Temperature)
-  --csv                write the CSV log instead of the text log
-  --no-csv               (settings: CSVlog)
-  --chrony-socket PATH run until stopped (SIGTERM, SIGINT): every interval ask the receiver
-                       without setting the clock and send chrony the reading as a sample to
-                       its socket (chrony.conf: refclock SOCK PATH refid JJY ...); none on a
-                       fault; logs and prints only changes
-  --interval SECONDS   seconds between samples for --chrony-socket (default 16)
-  --config FILE        the settings file (default: the window program's tavrine.ini)
-  --log-dir DIR        the folder of the log files (default: the window program's)
-  -h, --help           show this text and exit
-  --version            show the version and exit
-
-The options override the settings file for this run only; the file is never written.
+)");
+    app.footer(
+        R"(The options override the settings file for this run only; the file is never written.
 An adjustment and a query's answer go to standard output (UTF-8); every run that left the
 clock alone, and every error, goes to standard error.
 
@@ -204,7 +81,194 @@ Exit status:
   4   a reply of the receiver could not be converted to a date and time
   5   the clock could not be set (that needs root or the capability cap_sys_time)
   64  bad usage: an unknown option, a bad value, a missing settings file or log folder
-)";
+)");
+
+    addFlag(app, "--query",
+            "ask the receiver and compare, but never set the clock; prints the\n"
+            "receiver's time, the PC's time and the difference (positive: the PC\n"
+            "clock is behind); logs nothing but errors",
+            [&o] { o.query = true; })
+        ->group("Run");
+    addValueOption(app, "--config", "FILE",
+                   "the settings file (default: the window program's tavrine.ini)",
+                   [&o](const std::string& v) {
+                       o.configFile = v;
+                       return std::string{};
+                   })
+        ->group("Run");
+    addValueOption(app, "--log-dir", "DIR",
+                   "the folder of the log files (default: the window program's)",
+                   [&o](const std::string& v) {
+                       o.logDirectory = v;
+                       return std::string{};
+                   })
+        ->group("Run");
+
+    addValueOption(app, "--port", "COMn", "the receiver's port, COM1 to COM9 (settings: COM)",
+                   [&o](const std::string& v) {
+                       if (!isValidPortName(v))
+                           return "'" + v +
+                                  "' is not a port from COM1 to COM9 (a run would use COM1 "
+                                  "instead)";
+                       o.port = v;
+                       return std::string{};
+                   })
+        ->group("Settings overrides");
+    addValueOption(app, "--no-adjust", "MINUTES",
+                   "leave the clock alone when it is this many minutes off or more;\n"
+                   "0: always adjust (settings: NoAdjustTime)",
+                   [&o](const std::string& v) {
+                       auto minutes = parseWholeNumber(v);
+                       if (!minutes) return "'" + v + "' is not a whole number of minutes";
+                       o.noAdjustLimit = *minutes;
+                       return std::string{};
+                   })
+        ->group("Settings overrides");
+    addValueOption(app, "--receiver-zone", "ZONE",
+                   "the time zone of the receiver's replies: Asia/Tokyo for a JJY\n"
+                   "receiver that tells Japan time, or local for this computer's zone\n"
+                   "(settings: TimeZone in [Receiver]; default local)",
+                   [&o](const std::string& v) {
+                       if (!isKnownTimeZone(v))
+                           return "'" + v + "' is not a time zone of this system";
+                       o.receiverZone = v;
+                       return std::string{};
+                   })
+        ->group("Settings overrides");
+    addFlag(app, "--temperature", "record the receiver's temperature after an adjustment", [&o] {
+        o.temperature = true;
+    })->group("Settings overrides");
+    addFlag(app, "--no-temperature", "  (settings: Temperature)", [&o] {
+        o.temperature = false;
+    })->group("Settings overrides");
+    addFlag(app, "--csv", "write the CSV log instead of the text log", [&o] {
+        o.csvLog = true;
+    })->group("Settings overrides");
+    addFlag(app, "--no-csv", "  (settings: CSVlog)", [&o] {
+        o.csvLog = false;
+    })->group("Settings overrides");
+
+    addFlag(app, "--json", "print one JSON object instead of text", [&o] {
+        o.json = true;
+    })->group("Output");
+
+    addValueOption(app, "--chrony-socket", "PATH",
+                   "run until stopped (SIGTERM, SIGINT): every interval ask the receiver\n"
+                   "without setting the clock and send chrony the reading as a sample to\n"
+                   "its socket (chrony.conf: refclock SOCK PATH refid JJY ...); none on a\n"
+                   "fault; logs and prints only changes",
+                   [&o](const std::string& v) {
+                       o.chronySocket = v;
+                       return std::string{};
+                   })
+        ->group("Chrony feed");
+    addValueOption(app, "--interval", "SECONDS",
+                   "seconds between samples for --chrony-socket (default 16)",
+                   [&o](const std::string& v) {
+                       auto seconds = parseWholeNumber(v);
+                       if (!seconds || *seconds < 1)
+                           return "'" + v + "' is not a whole number of seconds from 1";
+                       o.intervalSeconds = *seconds;
+                       return std::string{};
+                   })
+        ->group("Chrony feed");
+
+    addFlag(app, "--history",
+            "show the runs in the logs instead of running: the PC clock's\n"
+            "drift from consecutive adjustments, the share of failed runs and\n"
+            "one line a day (with --json: every run)",
+            [&o] { o.history = true; })
+        ->group("History");
+
+    addFlag(app, "-h,--help", "show this text and exit", [&o] { o.help = true; })->group("Help");
+    addFlag(app, "--version", "show the version and exit", [&o] {
+        o.version = true;
+    })->group("Help");
+}
+
+// Usage first, then the options by group, the names as GNU programs write them ("-h, --help").
+class HelpFormatter : public CLI::Formatter {
+public:
+    HelpFormatter() { column_width(23); }
+    std::string make_help(const CLI::App* app, std::string name,
+                          CLI::AppFormatMode mode) const override {
+        return "Usage: " + name + " [OPTION]...\n" + app->get_description() + "\n" +
+               make_groups(app, mode) + "\n" + app->get_footer();
+    }
+    // One blank line between groups, not two.
+    std::string make_group(std::string group, bool positional,
+                           std::vector<const CLI::Option*> options) const override {
+        return Formatter::make_group(std::move(group), positional, std::move(options)).substr(1);
+    }
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        std::string names = Formatter::make_option_name(option, positional);
+        if (auto comma = names.find(','); comma != std::string::npos) names.insert(comma + 1, " ");
+        return names;
+    }
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_option_text().empty() ? "" : " " + option->get_option_text();
+    }
+};
+
+// Empty when every argument was taken; else the first fault, in the command's own words.
+std::string parseArguments(CLI::App& app, const std::vector<std::string>& arguments) {
+    // CLI11 reads "--query=yes" as the flag's value, "--config=" as a value still to come and
+    // "--" as the end of the options; to this command each is a mistake.
+    for (const std::string& argument : arguments) {
+        if (argument == "--") return "unknown option '--'";
+        if (argument.rfind("--", 0) != 0 || argument.find('=') == std::string::npos) continue;
+        const CLI::Option* option = app.get_option_no_throw(optionName(argument));
+        if (option && option->get_expected_max() == 0)
+            return optionName(argument) + " takes no value";
+        if (option && argument.back() == '=') return optionName(argument) + " needs a value";
+    }
+    try {
+        app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+    } catch (const CLI::ArgumentMismatch&) {
+        // Only the last argument can lack its value: any other takes the next one.
+        return optionName(arguments.back()) + " needs a value";
+    } catch (const CLI::ParseError& e) {
+        return e.what();
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra.size() > 1 && extra[0] == '-')
+            return "unknown option '" + optionName(extra) + "'";
+        return "unexpected argument '" + extra + "'";
+    }
+    return {};
+}
+
+} // namespace
+
+bool isValidPortName(const std::string& name) {
+    return name.size() == 4 && std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
+           std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
+           std::toupper(static_cast<unsigned char>(name[2])) == 'M' && name[3] >= '1' &&
+           name[3] <= '9';
+}
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    ParsedCommandLine parsed;
+    CLI::App app;
+    defineOptions(app, parsed.options);
+    parsed.error = parseArguments(app, arguments);
+    if (!parsed.error.empty()) return parsed;
+    // Feeding chrony runs until stopped and reports only changes: one run's answers do not fit.
+    const CommandOptions& o = parsed.options;
+    if (o.intervalSeconds && !o.chronySocket)
+        parsed.error = "--interval is the time between samples for --chrony-socket";
+    else if (o.chronySocket && (o.query || o.json))
+        parsed.error = std::string("--chrony-socket does not go with ") +
+                       (o.query ? "--query" : "--json") + ": it never sets the clock anyway";
+    return parsed;
+}
+
+std::string usageText(const std::string& programName) {
+    CommandOptions unused;
+    CLI::App app("", programName);
+    defineOptions(app, unused);
+    app.formatter(std::make_shared<HelpFormatter>());
+    return app.help();
 }
 
 } // namespace tavrine

@@ -27,9 +27,12 @@ TEST(SyncCommandLine, OptionsAndTheirValues) {
     EXPECT_FALSE(none.options.port || none.options.noAdjustLimit || none.options.temperature ||
                  none.options.csvLog || none.options.configFile || none.options.logDirectory);
 
-    auto last = parseCommandLine({"--no-adjust", "5", "--no-adjust=+7", "--csv", "--no-csv"});
+    auto last = parseCommandLine({"--no-adjust", "5", "--no-adjust=+7", "--csv", "--no-csv",
+                                  "--port=COM3", "--no-temperature", "--temperature"});
     EXPECT_EQ(last.options.noAdjustLimit, 7);
     EXPECT_EQ(last.options.csvLog, false);
+    EXPECT_EQ(last.options.port, "COM3");
+    EXPECT_EQ(last.options.temperature, true);
 
     auto feed = parseCommandLine({"--chrony-socket", "/run/chrony.tavrine.sock", "--interval=4"});
     ASSERT_EQ(feed.error, "");
@@ -49,6 +52,13 @@ TEST(SyncCommandLine, BadInputIsRefusedWithItsReason) {
         {{"--port"}, "--port needs a value"},
         {{"--config="}, "--config needs a value"},
         {{"--query=yes"}, "--query takes no value"},
+        {{"--json=true"}, "--json takes no value"},
+        {{"--history="}, "--history takes no value"},
+        {{"--"}, "unknown option '--'"},
+        {{"--config=", "/etc/tavrine.ini"}, "--config needs a value"},
+        {{"--log-dir", ""}, "--log-dir needs a value"},
+        {{"--port=COM0", "--port=COM3"},
+         "--port: 'COM0' is not a port from COM1 to COM9 (a run would use COM1 instead)"},
         {{"--port", "COM0"},
          "--port: 'COM0' is not a port from COM1 to COM9 (a run would use COM1 instead)"},
         {{"--port=COM10"},
@@ -75,6 +85,24 @@ TEST(SyncCommandLine, BadInputIsRefusedWithItsReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         EXPECT_EQ(parseCommandLine(c.arguments).error, c.error);
+    }
+}
+
+TEST(SyncCommandLine, HelpListsTheOptionsByGroupBetweenUsageAndExitStatuses) {
+    const std::string help = usageText("tavrine-sync");
+    EXPECT_EQ(help.rfind("Usage: tavrine-sync [OPTION]...\n", 0), 0u) << help;
+    std::size_t at = 0;
+    for (const char* line :
+         {"\n\nRun:\n  --query ", "\n  --config FILE        the settings",
+          "\n\nSettings overrides:\n  --port COMn          the receiver's",
+          "\n  --no-temperature       (settings: Temperature)\n", "\n\nOutput:\n  --json ",
+          "\n\nChrony feed:\n  --chrony-socket PATH ", "\n  --interval SECONDS   seconds",
+          "\n\nHistory:\n  --history ",
+          "\n\nHelp:\n  -h, --help           show this text and exit\n", "\n\nThe options override",
+          "\nExit status:\n", "\n  64  bad usage: "}) {
+        SCOPED_TRACE(line);
+        at = help.find(line, at);
+        ASSERT_NE(at, std::string::npos) << help;
     }
 }
 
