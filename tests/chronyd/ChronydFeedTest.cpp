@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -119,13 +120,16 @@ TEST(ChronydFeed, ChronydSelectsTheReceiverAndFindsItsDriftWhileFaultsOnlyMissSa
     const std::string dir = rig.dir.path(); // mkdtemp's: this user's alone
     const std::string socket = dir + "/tavrine.sock";
     const std::string control = dir + "/chronyd.sock";
-    // chronyd 4.3 as an ordinary user needs -U and keeps its own user.
+    // chronyd 4.3 as an ordinary user needs -U; either way it looks its user up by name, and
+    // its default user comes only with the installed package.
     const bool root = ::geteuid() == 0;
+    const passwd* self = ::getpwuid(::geteuid());
+    ASSERT_NE(self, nullptr);
     test::writeFile(dir + "/chrony.conf", "refclock SOCK " + socket +
                                               " refid JJY poll 0 filter 1 precision 1e-4\n"
                                               "bindcmdaddress " +
-                                              control + "\ncmdport 0\nport 0\n" +
-                                              (root ? "user root\n" : "") + "driftfile " + dir +
+                                              control + "\ncmdport 0\nport 0\n" + "user " +
+                                              self->pw_name + "\n" + "driftfile " + dir +
                                               "/drift\npidfile " + dir + "/chronyd.pid\nlogdir " +
                                               dir + "\nlog refclocks\n");
     std::vector<std::string> daemonArguments = {"-x", "-d", "-f", dir + "/chrony.conf"};
