@@ -1,28 +1,10 @@
 #include "cli/HistoryCommand.h"
 
-#include "cli/JsonReport.h"
+#include "cli/JsonText.h"
 #include "core/history/HistoryText.h"
-
-#include <cmath>
-#include <cstdio>
 
 namespace tavrine {
 namespace {
-
-std::string jsonNumber(double value, const char* form = "%.6g") {
-    if (!std::isfinite(value)) return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, form, value);
-    return text;
-}
-
-std::string jsonTime(DateTime t) {
-    const LocalTime lt = decodeDateTime(t);
-    char text[64];
-    std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03d\"", lt.year, lt.month,
-                  lt.day, lt.hour, lt.minute, lt.second, lt.nanosecond / 1000000);
-    return text;
-}
 
 const char* resultName(RunResult result) {
     switch (result) {
@@ -40,38 +22,38 @@ const char* resultName(RunResult result) {
 
 std::string historyJson(const LogHistory& history, const HistorySummary& summary,
                         const std::string& logFolder) {
-    std::string json = "{\"logFolder\":" + jsonString(logFolder) +
-                       ",\"files\":" + std::to_string(history.filesRead) +
-                       ",\"skippedLines\":" + std::to_string(history.linesSkipped) +
-                       ",\"runs\":" + std::to_string(summary.runs) +
-                       ",\"adjusted\":" + std::to_string(summary.adjusted) +
-                       ",\"notAdjusted\":" + std::to_string(summary.notAdjusted) +
-                       ",\"failed\":" + std::to_string(summary.failed) +
-                       ",\"failedShare\":" + jsonNumber(summary.failedShare, "%.4f") +
-                       ",\"drift\":";
+    Json json;
+    json["logFolder"] = logFolder;
+    json["files"] = history.filesRead;
+    json["skippedLines"] = history.linesSkipped;
+    json["runs"] = summary.runs;
+    json["adjusted"] = summary.adjusted;
+    json["notAdjusted"] = summary.notAdjusted;
+    json["failed"] = summary.failed;
+    json["failedShare"] = jsonDecimal(summary.failedShare, 4);
+    json["drift"] = nullptr;
     if (const auto& drift = summary.drift) {
-        json += "{\"secondsPerDay\":" + jsonNumber(drift->secondsPerDay, "%.6f") +
-                ",\"ppm\":" + jsonNumber(drift->ppm, "%.4f") +
-                ",\"pairs\":" + std::to_string(drift->pairs) + ",\"constantSeconds\":" +
-                (drift->constantSeparated ? jsonNumber(drift->constantSeconds, "%.6f") : "null") +
-                "}";
-    } else {
-        json += "null";
+        json["drift"]["secondsPerDay"] = jsonDecimal(drift->secondsPerDay, 6);
+        json["drift"]["ppm"] = jsonDecimal(drift->ppm, 4);
+        json["drift"]["pairs"] = drift->pairs;
+        json["drift"]["constantSeconds"] =
+            drift->constantSeparated ? jsonDecimal(drift->constantSeconds, 6) : Json(nullptr);
     }
     const bool any = !history.runs.empty();
-    json += ",\"first\":" + (any ? jsonTime(history.runs.front().time) : "null");
-    json += ",\"last\":" + (any ? jsonTime(history.runs.back().time) : "null");
-    json += ",\"points\":[";
-    for (std::size_t i = 0; i < history.runs.size(); ++i) {
-        const HistoryRun& run = history.runs[i];
-        if (i > 0) json += ",";
-        json += "{\"time\":" + jsonTime(run.time) + ",\"result\":\"" + resultName(run.result) +
-                "\",\"adjustmentSeconds\":" +
-                (run.result == RunResult::Adjusted ? jsonNumber(run.adjustmentSeconds, "%.4f")
-                                                   : "null") +
-                ",\"text\":" + jsonString(run.text) + "}";
+    json["first"] = any ? jsonTime(history.runs.front().time) : Json(nullptr);
+    json["last"] = any ? jsonTime(history.runs.back().time) : Json(nullptr);
+    json["points"] = Json::array();
+    for (const HistoryRun& run : history.runs) {
+        json["points"].push_back({
+            {"time", jsonTime(run.time)},
+            {"result", resultName(run.result)},
+            {"adjustmentSeconds", run.result == RunResult::Adjusted
+                                      ? jsonDecimal(run.adjustmentSeconds, 4)
+                                      : Json(nullptr)},
+            {"text", run.text},
+        });
     }
-    return json + "]}";
+    return jsonLine(json);
 }
 
 int printHistory(const std::string& logBase, bool json, std::ostream& out) {

@@ -4,15 +4,10 @@
 #include "cli/CommandResult.h"
 
 #include <string>
-#include <string_view>
 
 namespace tavrine {
 
-// `text` as a JSON string, quotes included: quote, backslash and control characters escaped,
-// invalid UTF-8 replaced by U+FFFD.
-std::string jsonString(std::string_view text);
-
-// The object, without a line end. Members:
+// The object, without a line end (see jsonLine). Members, in this order:
 //   outcome            "adjusted", "answered", "limit-reached", "no-answer", "open-failed",
 //                      "close-failed", "busy", "set-failed" or "conversion-error"
 //   exitStatus         the command's exit status

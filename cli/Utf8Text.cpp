@@ -53,30 +53,22 @@ bool isControl(std::uint32_t c) {
     return (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
-std::string cleaned(std::string_view bytes, bool replaceControls) {
+} // namespace
+
+std::string printableText(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         std::uint32_t codePoint = 0;
         bool valid = false;
         const std::size_t length = decodeAt(bytes, i, codePoint, valid);
-        if (!valid || (replaceControls && isControl(codePoint)))
+        if (!valid || isControl(codePoint))
             out += Replacement;
         else
             out.append(bytes.substr(i, length));
         i += length;
     }
     return out;
-}
-
-} // namespace
-
-std::string validUtf8(std::string_view bytes) {
-    return cleaned(bytes, false);
-}
-
-std::string printableText(std::string_view bytes) {
-    return cleaned(bytes, true);
 }
 
 } // namespace tavrine

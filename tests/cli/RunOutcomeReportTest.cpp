@@ -3,9 +3,9 @@
 #include "cli/ExitStatus.h"
 #include "cli/JsonReport.h"
 #include "cli/ReportText.h"
-#include "tests/cli/FlatJson.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace tavrine {
 namespace {
@@ -52,16 +52,15 @@ TEST(RunOutcomeReport, APortThatDidNotCloseTellsWhetherTheClockWasSet) {
                                                 : "tavrine-sync: the port COM3 could not be "
                                                   "closed; the clock was left alone\n"));
 
-        auto json = test::parseFlatJsonObject(jsonReport(result));
-        ASSERT_TRUE(json);
-        EXPECT_EQ((*json)["outcome"].text, "close-failed");
-        EXPECT_EQ((*json)["exitStatus"].number, 3);
-        EXPECT_EQ((*json)["clockSet"].kind, test::JsonValue::Bool);
-        EXPECT_EQ((*json)["clockSet"].boolean, set);
+        const std::string line = jsonReport(result);
+        auto json = nlohmann::json::parse(line);
+        EXPECT_EQ(json["outcome"], "close-failed");
+        EXPECT_EQ(json["exitStatus"], 3);
+        EXPECT_EQ(json["clockSet"], set);
         if (set)
-            EXPECT_EQ((*json)["adjustmentSeconds"].number, 2.5);
+            EXPECT_NE(line.find(",\"adjustmentSeconds\":2.500000,"), std::string::npos) << line;
         else
-            EXPECT_EQ((*json)["adjustmentSeconds"].kind, test::JsonValue::Null);
+            EXPECT_TRUE(json["adjustmentSeconds"].is_null());
     }
 }
 

@@ -1,18 +1,17 @@
-// The --json object: escaping of any text, and the command's output read back by a strict
-// reader.
-#include "cli/JsonReport.h"
+// The --json object: escaping of any text, decimals to fixed places, and the command's output
+// read back by a strict reader.
+#include "cli/JsonText.h"
 #include "cli/Utf8Text.h"
 #include "tests/cli/CommandRig.h"
-#include "tests/cli/FlatJson.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <regex>
 
 namespace tavrine {
 namespace {
-
-using test::JsonValue;
 
 const std::string Fffd = "\xEF\xBF\xBD";
 
@@ -34,10 +33,38 @@ TEST(SyncCommandJson, StringsAreEscapedAndMadeValidUtf8) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(jsonString(c.text), c.json);
-        auto back = test::parseFlatJsonObject("{\"k\":" + jsonString(c.text) + "}");
-        ASSERT_TRUE(back);
-        EXPECT_EQ(back->at("k").text, validUtf8(c.text));
+        const std::string line = jsonLine(Json{{"k", c.text}});
+        EXPECT_EQ(line, "{\"k\":" + c.json + "}");
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    }
+}
+
+// The output has always had fixed places; a double's shortest form would print 2.5, 3.4e-05 or,
+// for some values, 17 digits (97.03876700000001).
+TEST(SyncCommandJson, DecimalsKeepTheirPlacesInsideObjectsAndArrays) {
+    const struct {
+        std::optional<double> value;
+        int places;
+        const char* json;
+    } cases[] = {
+        {12.2996744, 6, "12.299674"},
+        {2.5, 6, "2.500000"},
+        {97.038767, 6, "97.038767"},
+        {-7.24234, 6, "-7.242340"},
+        {0.000034, 6, "0.000034"},
+        {-0.0000004, 6, "-0.000000"},
+        {1e20, 6, "100000000000000000000.000000"},
+        {0.05, 4, "0.0500"},
+        {NAN, 6, "null"},
+        {INFINITY, 4, "null"},
+        {std::nullopt, 6, "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Json value = jsonDecimal(c.value, c.places);
+        EXPECT_EQ(jsonLine(value), c.json);
+        EXPECT_EQ(jsonLine(Json{{"a", Json::array({value, 1})}, {"o", {{"v", value}}}}),
+                  std::string("{\"a\":[") + c.json + ",1],\"o\":{\"v\":" + c.json + "}}");
     }
 }
 
@@ -45,15 +72,14 @@ TEST(SyncCommandJson, PrintableTextReplacesTerminalControls) {
     EXPECT_EQ(printableText("a\x1b[31mb\tc\xc2\x9b\x7f"), "a" + Fffd + "[31mb\tc" + Fffd + Fffd);
 }
 
-std::map<std::string, JsonValue> parsedLine(const std::string& out) {
+nlohmann::ordered_json parsedLine(const std::string& out) {
     EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
-    auto object = test::parseFlatJsonObject(out);
-    EXPECT_TRUE(object) << out;
-    return object.value_or(std::map<std::string, JsonValue>{});
+    EXPECT_TRUE(nlohmann::json::accept(out)) << out;
+    return nlohmann::ordered_json::parse(out, nullptr, false);
 }
 
-bool matches(const JsonValue& v, const char* pattern) {
-    return v.kind == JsonValue::String && std::regex_match(v.text, std::regex(pattern));
+bool matches(const nlohmann::ordered_json& v, const char* pattern) {
+    return v.is_string() && std::regex_match(v.get<std::string>(), std::regex(pattern));
 }
 
 TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
@@ -79,35 +105,42 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.err, "");
         auto json = parsedLine(result.out);
-        EXPECT_EQ(json["outcome"].text, "adjusted");
-        EXPECT_EQ(json["exitStatus"].number, 0);
-        EXPECT_EQ(json["query"].kind, JsonValue::Bool);
-        EXPECT_FALSE(json["query"].boolean);
-        EXPECT_EQ(json["port"].text, "COM3");
-        EXPECT_EQ(json["device"].text, adjustedRig.receiver.devicePath());
-        EXPECT_EQ(json["noAdjustMinutes"].number, 60);
+        std::vector<std::string> keys;
+        for (const auto& member : json.items())
+            keys.push_back(member.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{
+                            "outcome", "exitStatus", "query", "port", "device", "noAdjustMinutes",
+                            "radioTime", "pcTime", "differenceSeconds", "adjustmentSeconds",
+                            "clockSet", "status", "clockStatus", "temperature", "error"}));
+        EXPECT_TRUE(std::regex_search(result.out, std::regex(R"("differenceSeconds":\d+\.\d{6},)")))
+            << result.out;
+        EXPECT_EQ(json["outcome"], "adjusted");
+        EXPECT_EQ(json["exitStatus"], 0);
+        EXPECT_EQ(json["query"], false);
+        EXPECT_EQ(json["port"], "COM3");
+        EXPECT_EQ(json["device"], adjustedRig.receiver.devicePath());
+        EXPECT_EQ(json["noAdjustMinutes"], 60);
         EXPECT_TRUE(matches(json["radioTime"], isoTime));
         EXPECT_TRUE(matches(json["pcTime"], isoTime));
-        EXPECT_NEAR(json["differenceSeconds"].number, 29.5, 0.6);
-        EXPECT_NEAR(json["adjustmentSeconds"].number, 29.5, 0.6);
-        EXPECT_TRUE(json["clockSet"].boolean);
+        EXPECT_NEAR(json["differenceSeconds"], 29.5, 0.6);
+        EXPECT_NEAR(json["adjustmentSeconds"], 29.5, 0.6);
+        EXPECT_EQ(json["clockSet"], true);
         EXPECT_TRUE(matches(json["status"], R"(AdjustTime .*<JJY adjusted>)"));
-        EXPECT_EQ(json["clockStatus"].text, "JJY adjusted");
-        EXPECT_EQ(json["temperature"].text, "25.0,24.5");
-        EXPECT_EQ(json["error"].kind, JsonValue::Null);
+        EXPECT_EQ(json["clockStatus"], "JJY adjusted");
+        EXPECT_EQ(json["temperature"], "25.0,24.5");
+        EXPECT_TRUE(json["error"].is_null());
     }
     {
         SCOPED_TRACE("query");
         auto result = querying->wait();
         EXPECT_EQ(result.exitStatus, 0);
         auto json = parsedLine(result.out);
-        EXPECT_EQ(json["outcome"].text, "answered");
-        EXPECT_TRUE(json["query"].boolean);
-        EXPECT_NEAR(json["differenceSeconds"].number, 29.5, 0.6);
-        EXPECT_EQ(json["adjustmentSeconds"].kind, JsonValue::Null);
-        EXPECT_EQ(json["clockSet"].kind, JsonValue::Bool);
-        EXPECT_FALSE(json["clockSet"].boolean);
-        EXPECT_EQ(json["temperature"].kind, JsonValue::Null);
+        EXPECT_EQ(json["outcome"], "answered");
+        EXPECT_EQ(json["query"], true);
+        EXPECT_NEAR(json["differenceSeconds"], 29.5, 0.6);
+        EXPECT_TRUE(json["adjustmentSeconds"].is_null());
+        EXPECT_EQ(json["clockSet"], false);
+        EXPECT_TRUE(json["temperature"].is_null());
         EXPECT_TRUE(queryRig.logFiles().empty());
     }
     {
@@ -115,12 +148,11 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         auto result = garbling->wait();
         EXPECT_EQ(result.exitStatus, 2);
         auto json = parsedLine(result.out);
-        EXPECT_EQ(json["outcome"].text, "receiver-fault");
-        EXPECT_EQ(json["exitStatus"].number, 2);
-        EXPECT_EQ(json["radioTime"].kind, JsonValue::Null);
-        EXPECT_EQ(json["differenceSeconds"].kind, JsonValue::Null);
-        EXPECT_EQ(json["error"].text,
-                  "the reply to DATE is not \"yyyy/mm/dd WWW\": \"\"\\????abcd\"");
+        EXPECT_EQ(json["outcome"], "receiver-fault");
+        EXPECT_EQ(json["exitStatus"], 2);
+        EXPECT_TRUE(json["radioTime"].is_null());
+        EXPECT_TRUE(json["differenceSeconds"].is_null());
+        EXPECT_EQ(json["error"], "the reply to DATE is not \"yyyy/mm/dd WWW\": \"\"\\????abcd\"");
         // The same reason on standard error, where no byte may steer the terminal.
         EXPECT_NE(result.err.find("the reply to DATE is not"), std::string::npos);
         ASSERT_EQ(result.err.back(), '\n');

@@ -2,9 +2,9 @@
 // replies and keeps the CSV columns, and a receiver in Japan time sets a PC in any zone right,
 // also around a change of daylight saving and around midnight.
 #include "tests/cli/CommandRig.h"
-#include "tests/cli/FlatJson.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,10 +87,10 @@ TEST_F(SyncCommandLocaleZone, JapanTimeReceiverAdjustsEveryLocaleAndZone) {
         SCOPED_TRACE(std::string(r.c->locale) + " " + r.c->zone + " " + r.c->name);
         const test::ChildResult result = r.child->wait();
         EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-        auto json = test::parseFlatJsonObject(result.out);
-        ASSERT_TRUE(json) << result.out;
-        EXPECT_EQ((*json)["outcome"].text, "adjusted");
-        EXPECT_NEAR((*json)["adjustmentSeconds"].number, 30.0, 0.1);
+        ASSERT_TRUE(nlohmann::json::accept(result.out)) << result.out;
+        auto json = nlohmann::json::parse(result.out);
+        EXPECT_EQ(json["outcome"], "adjusted");
+        EXPECT_NEAR(json["adjustmentSeconds"].get<double>(), 30.0, 0.1);
         const auto rows = r.rig->logLines();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(std::count(rows[0].begin(), rows[0].end(), ','), 3) << rows[0];
