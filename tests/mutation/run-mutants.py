@@ -26,6 +26,7 @@ import argparse
 import io
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import sys
@@ -206,14 +207,16 @@ def main():
     os.chmod(runtime, 0o700)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
     env.pop("DISPLAY", None)
-    if not (build_dir / "build.ninja").exists():
-        configured = subprocess.run(
-            ["cmake", "-S", str(src), "-B", str(build_dir), "-G", "Ninja",
-             "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTAVRINE_WERROR=OFF"],
-            stdout=log, stderr=subprocess.STDOUT)
-        if configured.returncode != 0:
-            print(f"The copy does not configure; see {log_path}")
-            return 2
+    # Each mutant relinks the test programs; lld does that several times faster than ld.bfd.
+    linker = ["-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld",
+              "-DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld"] if shutil.which("ld.lld") else []
+    configured = subprocess.run(
+        ["cmake", "-S", str(src), "-B", str(build_dir), "-G", "Ninja",
+         "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTAVRINE_WERROR=OFF", *linker],
+        stdout=log, stderr=subprocess.STDOUT)
+    if configured.returncode != 0:
+        print(f"The copy does not configure; see {log_path}")
+        return 2
     programs = {program for m in mutants for program, _ in m.tests}
     if not build(build_dir, programs, args.jobs, log):
         print(f"The unmutated sources do not build; see {log_path}")

@@ -44,5 +44,25 @@ TEST(RunPortReservation, PortIsFreeForOthersAfterEveryKindOfRun) {
     }
 }
 
+// Between the run's close and reopen (the receiver's wake-up) only the run's reservation keeps
+// the port: another program's open meets the lock file, whoever runs it.
+TEST(RunPortReservation, AReservedPortIsRefusedToOthersWhileTheRunHasItClosed) {
+    SyncRig rig;
+    auto run = makeSystemSerialPortOpener(&rig.ports);
+    std::unique_ptr<PortReservation> reservation = run->reserve("COM3");
+    ASSERT_NE(reservation, nullptr);
+    auto other = makeSystemSerialPortOpener(&rig.ports);
+    SerialOpenResult refused = other->open("COM3", 9600);
+    EXPECT_EQ(refused.device, nullptr);
+    EXPECT_EQ(refused.failure, rig.receiver.devicePath() + ": held by another program");
+
+    SerialOpenResult own = run->open("COM3", 9600);
+    ASSERT_NE(own.device, nullptr) << own.failure;
+    EXPECT_TRUE(own.device->close());
+    reservation.reset();
+    SerialOpenResult freed = other->open("COM3", 9600);
+    EXPECT_NE(freed.device, nullptr) << freed.failure;
+}
+
 } // namespace
 } // namespace tavrine

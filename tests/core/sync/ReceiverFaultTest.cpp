@@ -72,6 +72,11 @@ const FaultCase faultCases[] = {
      RunOutcome::ReceiverFault,
      "the reply to STIM is not \"hh:mm:ss\": \"12:00\"",
      {"STUS", "DATE", "STIM"}},
+    {"a time reply with more after its time",
+     [](sim::ReceiverBehaviour& b) { b.timeReply = "12:00:001"; },
+     RunOutcome::ReceiverFault,
+     "the reply to STIM is not \"hh:mm:ss\": \"12:00:001\"",
+     {"STUS", "DATE", "STIM"}},
     {"a weekday that is not the date's",
      [](sim::ReceiverBehaviour& b) { b.dateReply = "2003/05/01 FRI"; },
      RunOutcome::ReceiverFault,
@@ -113,7 +118,8 @@ TEST(ReceiverFault, EachFaultyReplyEndsTheRunWithoutSettingTheClock) {
 }
 
 // The reading to be set jumps away from the first one: the receiver sends it on its second
-// boundary as usual, so only the comparison of the two readings can tell.
+// boundary as usual, so only the comparison of the two readings can tell. A jump of one second
+// either way lies far within the limit: the comparison alone keeps it from being set.
 TEST(ReceiverFault, SetReadingThatDisagreesWithTheFirstIsNotSet) {
     struct Case {
         ReplyFault jump;
@@ -121,10 +127,13 @@ TEST(ReceiverFault, SetReadingThatDisagreesWithTheFirstIsNotSet) {
     } cases[] = {
         {fault("DATE", 2, ReplyFaultKind::Shifted, 365 * 86400.0), "3153(6000|5999)"},
         {fault("STIM", 2, ReplyFaultKind::Shifted, 3 * 3600.0), "(10800|10799)"},
+        {fault("STIM", 2, ReplyFaultKind::Shifted, 1.0), "(1|0\\.99\\d*)"},
+        {fault("STIM", 2, ReplyFaultKind::Shifted, -1.0), "-(1|0\\.99\\d*)"},
     };
     for (const Case& c : cases) {
         for (bool csv : {false, true}) {
-            SCOPED_TRACE(c.jump.command + (csv ? " (CSV log)" : " (text log)"));
+            SCOPED_TRACE(c.jump.command + " " + std::to_string(c.jump.shiftSeconds) +
+                         (csv ? " (CSV log)" : " (text log)"));
             SyncRigOptions o;
             o.csv = csv;
             // Every time reply after the first jumps: a busy machine may make the run ask once

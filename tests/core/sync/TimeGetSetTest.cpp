@@ -95,6 +95,10 @@ TEST(TimeGetSet, LimitDecidesBetweenAdjustingAndNot) {
     } cases[] = {
         {"difference exactly at the limit", 1, at(12, 1, 0), false},
         {"difference just below the limit", 1, at(12, 0, 59), true},
+        // The limit holds whichever clock is ahead.
+        {"PC behind by the limit", 1, at(11, 59, 0), false},
+        {"PC behind by more than the limit", 60, at(10, 30, 0), false},
+        {"PC behind by just below the limit", 1, at(11, 59, 1), true},
         {"limit 0 corrects anything", 0, encodeDateTime(2009, 1, 1, 0, 0, 0), true},
         {"negative limit corrects nothing", -5, at(12, 0, 0), false},
     };
@@ -228,21 +232,35 @@ TEST(TimeGetSet, NestedRunDuringTheWaitIsRefusedAndTheFirstCompletes) {
     EXPECT_EQ(rig.clock.sets().size(), 1u);
 }
 
-// The receiver's form, but no such date: the conversion error of a reply that cannot be read.
+// The receiver's form, but no such date or time: the conversion error of a reply that cannot
+// be read. An hour 24 or a minute 60 must not carry into the next hour or day.
 TEST(TimeGetSet, ReplyThatDoesNotConvertRaisesWithThePortClosed) {
-    SyncRigOptions o = fixedReceiver("2003/02/30", "12:00:00");
-    o.receiver.dateReply = "2003/02/30 SUN";
-    SyncRig rig(o);
-    try {
-        rig.sync.TimeGetSet();
-        ADD_FAILURE() << "no conversion error";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'2003/02/30 12:00:00' is not a valid date and time");
+    struct Case {
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {"2003/02/30 SUN", "12:00:00"},
+        {"2003/05/01 THU", "24:00:00"},
+        {"2003/05/01 THU", "12:60:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + c.time);
+        SyncRigOptions o = fixedReceiver("2003/05/01", c.time);
+        o.receiver.dateReply = c.date;
+        SyncRig rig(o);
+        try {
+            rig.sync.TimeGetSet();
+            ADD_FAILURE() << "no conversion error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.what(), "'" + std::string(c.date).substr(0, 10) + " " + c.time +
+                                    "' is not a valid date and time");
+        }
+        EXPECT_FALSE(rig.state.RS232.Opened());
+        EXPECT_TRUE(rig.logLines().empty());
+        EXPECT_TRUE(rig.host.statuses.empty());
+        EXPECT_TRUE(rig.clock.sets().empty());
+        EXPECT_THROW(rig.sync.TimeGetSet(), EConvertError); // the next run is not refused as busy
     }
-    EXPECT_FALSE(rig.state.RS232.Opened());
-    EXPECT_TRUE(rig.logLines().empty());
-    EXPECT_TRUE(rig.host.statuses.empty());
-    EXPECT_THROW(rig.sync.TimeGetSet(), EConvertError); // the next run is not refused as busy
 }
 
 TEST(TimeGetSet, LastMinuteGuardWaitsAndRereadsTheTime) {
