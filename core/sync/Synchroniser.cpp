@@ -287,7 +287,7 @@ std::string Synchroniser::askOnExpectedBoundary(const char* command, Watch watch
         *secondBoundaryNs_ + ((sent - *secondBoundaryNs_) / NsPerSecond + 1) * NsPerSecond;
     // One of several replies is watched for from as far before the moment as the replies may
     // spread: the moment was placed by earlier replies, and one of them may have been that late.
-    // The run then waits asleep in the system, at a real-time priority, as cheap as in the pump.
+    // The run then waits asleep in the system, as cheap as in the pump.
     const std::int64_t lead = watch == Watch::OfSeveral ? TimeReplySpreadNs : ExpectLeadNs;
     for (std::int64_t left = expected - lead - clock.monotonicNanoseconds(); left > 0;
          left = expected - lead - clock.monotonicNanoseconds())
@@ -303,8 +303,9 @@ std::string Synchroniser::askOnExpectedBoundary(const char* command, Watch watch
         secondBoundaryNs_.reset();
         return ask(command);
     }
-    // Awake, and first in line for the processor, when the byte comes.
-    RealtimeBoost boost;
+    // Awake when the byte comes. At the system's normal priority: a real-time spinner would keep
+    // whatever hands the byte over (the kernel's worker for a serial port, the sender of a
+    // pseudo-terminal) off its processor until the spin ends, milliseconds late on a busy machine.
     const std::int64_t now = clock.monotonicNanoseconds();
     return rs.ReadLineSpinning(
         std::chrono::nanoseconds(expected + ExpectLeadNs - now),
