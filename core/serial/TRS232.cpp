@@ -3,6 +3,7 @@
 #include "core/UConst.h"
 
 #include <cctype>
+#include <thread>
 #include <utility>
 
 namespace tavrine {
@@ -69,9 +70,12 @@ std::string TRS232::ReadLineSpinning(std::chrono::nanoseconds spinFor,
     char byte = 0;
     const std::int64_t until = clock_.monotonicNanoseconds() + spinFor.count();
     bool got = waitFirst.count() > 0 && FHandle->readByte(waitFirst, byte);
+    // Each turn lets whatever else is ready on this processor run first: the sender of the byte
+    // may be waiting for it (the kernel's worker of a serial port, the writer of a
+    // pseudo-terminal), and a busy spin would hold it back until its time slice ends.
     while (!got && !(got = FHandle->readByte(std::chrono::milliseconds(0), byte)) &&
-           clock_.monotonicNanoseconds() < until) {
-    }
+           clock_.monotonicNanoseconds() < until)
+        std::this_thread::yield();
     // Later than expected: wait for it as any reply is waited for.
     if (!got) got = FHandle->readByte(FirstByteTimeout, byte);
     return readLineFrom(got, byte);
