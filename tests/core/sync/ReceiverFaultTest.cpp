@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
 
 namespace tavrine {
@@ -121,12 +122,18 @@ TEST(ReceiverFault, EachFaultyReplyEndsTheRunWithoutSettingTheClock) {
 // boundary as usual, so only the comparison of the two readings can tell. A jump of one second
 // either way lies far within the limit: the comparison alone keeps it from being set.
 TEST(ReceiverFault, SetReadingThatDisagreesWithTheFirstIsNotSet) {
+    // Three hours towards noon, so that the shifted time stays on the reply's date.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const double threeHours = local.tm_hour < 12 ? 3 * 3600.0 : -3 * 3600.0;
     struct Case {
         ReplyFault jump;
         const char* drift;
     } cases[] = {
         {fault("DATE", 2, ReplyFaultKind::Shifted, 365 * 86400.0), "3153(6000|5999)"},
-        {fault("STIM", 2, ReplyFaultKind::Shifted, 3 * 3600.0), "(10800|10799)"},
+        {fault("STIM", 2, ReplyFaultKind::Shifted, threeHours),
+         threeHours > 0 ? "(10800|10799)" : "-(10800|10799)"},
         {fault("STIM", 2, ReplyFaultKind::Shifted, 1.0), "(1|0\\.99\\d*)"},
         {fault("STIM", 2, ReplyFaultKind::Shifted, -1.0), "-(1|0\\.99\\d*)"},
     };
