@@ -1,10 +1,11 @@
 #include "bench/ProcessRun.h"
 
+#include "bench/BenchProcesses.h"
+
 #include "core/settings/SettingsKeys.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,8 +23,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace tavrine::bench {
 namespace {
 
@@ -31,42 +30,6 @@ std::int64_t monotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// Children run without the right to set the clock, whatever this process may do.
-std::vector<std::string> withoutClockRight(std::vector<std::string> argv) {
-    if (access("/usr/bin/setpriv", X_OK) == 0)
-        argv.insert(argv.begin(),
-                    {"/usr/bin/setpriv", "--bounding-set=-sys_time", "--inh-caps=-sys_time"});
-    return argv;
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            const std::string& outPath) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
-    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> env;
-    for (auto& e : envStrings)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (outPath + ".err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int r = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (r != 0) throw std::runtime_error("cannot start " + argv[0]);
-    return pid;
 }
 
 std::string readAll(const std::string& path) {
@@ -81,9 +44,8 @@ class ReceiverProcess {
 public:
     ReceiverProcess(const std::string& program, const std::string& link, const std::string& record,
                     const std::string& out)
-        : pid_(spawn(
-              withoutClockRight({program, "--normal-priority", "--link", link, "--record", record}),
-              {}, out)) {
+        : pid_(spawnWithoutClockRight(
+              {program, "--normal-priority", "--link", link, "--record", record}, {}, out)) {
         for (int i = 0; i < 300 && access(link.c_str(), F_OK) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (access(link.c_str(), F_OK) != 0) throw std::runtime_error("no simulator device");
@@ -127,10 +89,11 @@ ModeResult runProcessMode(BenchMode mode, int runs, double pcOffsetSeconds,
             const std::int64_t start = monotonicNs();
             const pid_t pid =
                 baseline
-                    ? spawn(withoutClockRight({paths.baselineRun, device, offset}), {}, out)
-                    : spawn(withoutClockRight({paths.syncSim, "--config", settings, "--log-dir",
-                                               dir, "--no-adjust", "0"}),
-                            {"TAVRINE_SIM_OFFSET=" + offset, "TAVRINE_SIM_SET_LOG=" + setLog}, out);
+                    ? spawnWithoutClockRight({paths.baselineRun, device, offset}, {}, out)
+                    : spawnWithoutClockRight(
+                          {paths.syncSim, "--config", settings, "--log-dir", dir, "--no-adjust",
+                           "0"},
+                          {"TAVRINE_SIM_OFFSET=" + offset, "TAVRINE_SIM_SET_LOG=" + setLog}, out);
             int status = 0;
             rusage usage{};
             wait4(pid, &status, 0, &usage);

@@ -5,6 +5,7 @@
 // report; the targets are only a verdict.
 #include "bench/AlignmentReport.h"
 #include "bench/AlignmentRun.h"
+#include "bench/BenchProcesses.h"
 #include "bench/FloorProbe.h"
 #include "bench/ProcessRun.h"
 
@@ -73,37 +74,6 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
-std::string loadAverage() {
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) != 3) return "unknown";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
-// Busy threads at normal priority on every CPU while it lives.
-class Load {
-public:
-    explicit Load(bool on) {
-        if (!on) return;
-        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
-            threads_.emplace_back([this] {
-                volatile unsigned long spin = 0;
-                while (!stop_)
-                    spin = spin + 1;
-            });
-    }
-    ~Load() {
-        stop_ = true;
-        for (auto& t : threads_)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +100,7 @@ int main(int argc, char** argv) {
                                   : "each run a process of its own; the simulator another, at "
                                     "normal priority",
                 options.load ? "; every CPU kept busy meanwhile" : "");
-    Load load(options.load);
+    BusyLoad load(options.load);
     const ProcessPaths paths{TAVRINE_RECEIVER_SIM_PATH, TAVRINE_SYNC_SIM_PATH,
                              TAVRINE_BASELINE_RUN_PATH};
     const auto runMode = [&](BenchMode mode) {

@@ -4,12 +4,12 @@
 // normal priority) whose clock is a known offset from this machine's; the samples arrive at a
 // socket standing in for chronyd's. Prints a report; never changes this machine's clock.
 #include "bench/AlignmentReport.h"
+#include "bench/BenchProcesses.h"
 #include "bench/ProcessRun.h"
 #include "tools/receiver_sim/ChronySocketListener.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +27,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -81,69 +79,13 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
-std::string loadAverage() {
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) != 3) return "unknown";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
-// Busy threads at normal priority on every CPU while it lives.
-class Load {
-public:
-    explicit Load(bool on) {
-        if (!on) return;
-        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
-            threads_.emplace_back([this] {
-                volatile unsigned long spin = 0;
-                while (!stop_)
-                    spin = spin + 1;
-            });
-    }
-    ~Load() {
-        stop_ = true;
-        for (auto& t : threads_)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
-
 // A child process, without the right to set the clock whatever this process may do; stopped by
 // its id with SIGTERM when it goes.
 class Child {
 public:
     Child(std::vector<std::string> argv, const std::vector<std::string>& extraEnv,
-          const std::string& outPath) {
-        if (access("/usr/bin/setpriv", X_OK) == 0)
-            argv.insert(argv.begin(),
-                        {"/usr/bin/setpriv", "--bounding-set=-sys_time", "--inh-caps=-sys_time"});
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e)
-            envStrings.emplace_back(*e);
-        envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> env;
-        for (auto& e : envStrings)
-            env.push_back(e.data());
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (outPath + ".err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int r = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (r != 0) throw std::runtime_error("cannot start " + argv[0]);
-    }
+          const std::string& outPath)
+        : pid_(spawnWithoutClockRight(std::move(argv), extraEnv, outPath)) {}
     ~Child() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
@@ -260,7 +202,7 @@ int main(int argc, char** argv) {
                 std::thread::hardware_concurrency());
     std::fflush(stdout);
 
-    Load load(options.load);
+    BusyLoad load(options.load);
     const FeedResult feed = measureFeed(options);
     ModeResult sets{BenchMode::Ours, {}, {}};
     if (options.sets > 0)
