@@ -1,5 +1,6 @@
 // Replacing a file through a synced temporary file and rename(2), with POSIX permission checks.
 #include "core/settings/AtomicFileWrite.h"
+#include "platform/posix/PathComponents.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +20,6 @@
 namespace tavrine {
 namespace {
 
-// As many links as the kernel itself follows in one path.
-constexpr int MaxLinkHops = 40;
 constexpr std::string_view TempInfix = ".tmp-";
 constexpr std::size_t TempSuffixLength = 8; // hexadecimal digits
 

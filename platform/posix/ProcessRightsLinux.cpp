@@ -1,5 +1,6 @@
 // The secure-execution flag from the kernel's auxiliary vector, file ownership from lstat(2).
 #include "core/system/ProcessRights.h"
+#include "platform/posix/PathComponents.h"
 
 #include "core/system/TrustedEnvironment.h"
 
@@ -18,21 +19,6 @@ extern char** environ;
 namespace tavrine {
 namespace {
 
-constexpr int MaxLinkHops = 40; // as the kernel's own limit
-
-std::vector<std::string> componentsOf(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        std::size_t slash = path.find('/', begin);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(begin, slash - begin);
-        if (!part.empty() && part != ".") parts.push_back(part);
-        begin = slash + 1;
-    }
-    return parts;
-}
-
 // Root's, and nobody else may write it: a sticky folder (such as /tmp) excepted, where only an
 // entry's owner, here root, may rename or remove what is in it.
 std::string judge(const std::string& path, const struct stat& st) {
@@ -50,7 +36,7 @@ std::string walk(const std::string& path, int& hops) {
     struct stat st {};
     if (::lstat("/", &st) != 0) return "/: " + std::string(std::strerror(errno));
     if (std::string why = judge("/", st); !why.empty()) return why;
-    const std::vector<std::string> parts = componentsOf(path);
+    const std::vector<std::string> parts = pathComponents(path);
     std::string current;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string next = current + "/" + parts[i];

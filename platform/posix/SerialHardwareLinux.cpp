@@ -1,4 +1,5 @@
 // Serial hardware by sysfs: /sys/dev/char/<major>:<minor> is a tty with a device beneath it.
+#include "platform/posix/PathComponents.h"
 #include "platform/posix/SerialHardware.h"
 
 #include <sys/sysmacros.h>
@@ -13,24 +14,9 @@
 namespace tavrine {
 namespace {
 
-constexpr int MaxLinkHops = 40; // as the kernel's own limit
-
 // Unix98 pseudo-terminal slaves; only used to name what sysfs does not describe.
 bool isPseudoTerminalMajor(unsigned major) {
     return major >= 136 && major <= 143;
-}
-
-std::vector<std::string> componentsOf(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        std::size_t slash = path.find('/', begin);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(begin, slash - begin);
-        if (!part.empty() && part != ".") parts.push_back(part);
-        begin = slash + 1;
-    }
-    return parts;
 }
 
 std::string lastComponent(const std::string& path) {
@@ -48,7 +34,7 @@ std::string followLinksNotOwnedByTheUser(const std::string& path, std::string& r
             reason = pending + ": not an absolute path";
             return {};
         }
-        const std::vector<std::string> parts = componentsOf(pending);
+        const std::vector<std::string> parts = pathComponents(pending);
         std::string current;
         bool followed = false;
         for (std::size_t i = 0; i < parts.size() && !followed; ++i) {
