@@ -3,7 +3,6 @@
 #include "core/UConst.h"
 
 #include <cctype>
-#include <thread>
 #include <utility>
 
 namespace tavrine {
@@ -60,30 +59,6 @@ std::string TRS232::ReadLine() {
     if (!FOpened) return {};
     char byte = 0;
     const bool got = FHandle->readByte(FirstByteTimeout, byte);
-    return readLineFrom(got, byte);
-}
-
-std::string TRS232::ReadLineSpinning(std::chrono::nanoseconds spinFor,
-                                     std::chrono::milliseconds waitFirst) {
-    FLastLineComplete = false;
-    if (!FOpened) return {};
-    char byte = 0;
-    const std::int64_t until = clock_.monotonicNanoseconds() + spinFor.count();
-    bool got = waitFirst.count() > 0 && FHandle->readByte(waitFirst, byte);
-    // Each turn lets whatever else is ready on this processor run first: the sender of the byte
-    // may be waiting for it (the kernel's worker of a serial port, the writer of a
-    // pseudo-terminal), and a busy spin would hold it back until its time slice ends.
-    while (!got && !(got = FHandle->readByte(std::chrono::milliseconds(0), byte)) &&
-           clock_.monotonicNanoseconds() < until)
-        std::this_thread::yield();
-    // Later than expected: wait for it as any reply is waited for.
-    if (!got) got = FHandle->readByte(FirstByteTimeout, byte);
-    return readLineFrom(got, byte);
-}
-
-// The rest of a line after the read of its first byte (`got`: whether one came), with the
-// instant that read returned.
-std::string TRS232::readLineFrom(bool got, char byte) {
     FLastRecvTick = clock_.tickCount();
     FLastRecvMonotonicNs = clock_.monotonicNanoseconds() - FHandle->characterTime().count();
     std::string result;

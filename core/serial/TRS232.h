@@ -37,12 +37,6 @@ public:
     std::unique_ptr<PortReservation> ReservePort();
     bool Send(const std::string& text);
     std::string ReadLine();
-    // ReadLine for a reply expected to begin within `spinFor`: looks for its first byte without
-    // sleeping that long, so that the byte is seen the moment it comes, then reads as ReadLine.
-    // With `waitFirst`, the first part of that time is waited out asleep, as ReadLine waits, for
-    // a byte that may come well before the expected moment.
-    std::string ReadLineSpinning(std::chrono::nanoseconds spinFor,
-                                 std::chrono::milliseconds waitFirst = {});
     std::string Query(const std::string& command);
     int InQueueCount();
     std::uint32_t LastRecvTick() const { return FLastRecvTick; }
@@ -68,7 +62,6 @@ private:
     int FBaudRate = 0;
     std::uint32_t FLastRecvTick = 0;
     std::int64_t FLastRecvMonotonicNs = 0;
-    std::string readLineFrom(bool got, char firstByte);
     bool FLastLineComplete = false;
 };
 

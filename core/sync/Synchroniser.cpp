@@ -7,6 +7,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "core/sync/AdjustDecision.h"
 #include "core/system/RealtimeBoost.h"
+#include "core/system/ShortTimeSlice.h"
 #include "core/system/TimeZones.h"
 
 #include <algorithm>
@@ -32,8 +33,8 @@ constexpr double ReadingsAgreeWithinSeconds = 0.5;
 // A time reply that began later than this after its command waited for the receiver's second
 // boundary, so the next one can be expected a whole number of seconds later.
 constexpr std::int64_t PromptReplyNs = 20000000;
-// The run wakes this long before an expected reply and watches for its first byte without
-// sleeping, so that it is awake when the byte comes; as long after, it waits as for any reply.
+// The run leaves its event pump this long before an expected reply and waits for the reply's
+// first byte in the system, so that it is woken the moment the byte comes.
 constexpr std::int64_t ExpectLeadNs = 2000000;
 // The set phase's time replies start on consecutive second boundaries of the receiver, and each
 // first byte is seen late only by what stands between the line and this program (the kernel's
@@ -152,6 +153,9 @@ void Synchroniser::converse(RunReport& report) {
     TRS232& rs = state_.RS232;
     EventLog& log = state_.Log;
     secondBoundaryNs_.reset();
+    // Replies are dated by when this thread wakes for them: on a busy machine a normal thread
+    // with the usual time slices may wait a busy neighbour's whole turn (milliseconds) first.
+    ShortTimeSlice slices;
 
     if (const std::string zone = host_.receiverTimeZone(); !isKnownTimeZone(zone)) {
         report.outcome = RunOutcome::ReceiverFault;
@@ -303,14 +307,12 @@ std::string Synchroniser::askOnExpectedBoundary(const char* command, Watch watch
         secondBoundaryNs_.reset();
         return ask(command);
     }
-    // Awake when the byte comes. At the system's normal priority: a real-time spinner would keep
-    // whatever hands the byte over (the kernel's worker for a serial port, the sender of a
-    // pseudo-terminal) off its processor until the spin ends, milliseconds late on a busy machine.
-    const std::int64_t now = clock.monotonicNanoseconds();
-    return rs.ReadLineSpinning(
-        std::chrono::nanoseconds(expected + ExpectLeadNs - now),
-        std::chrono::milliseconds(std::max<std::int64_t>(0, expected - ExpectLeadNs - now) /
-                                  1000000));
+    // Blocked, not spinning: a thread that spins keeps whatever hands the byte over (the kernel's
+    // worker for a serial port, the sender of a pseudo-terminal) off its processor, or is itself
+    // taken off it by busy neighbours, milliseconds late either way. A blocked thread at a
+    // real-time priority, or with the conversation's short time slices, runs as the byte comes.
+    RealtimeBoost boost;
+    return rs.ReadLine();
 }
 
 std::optional<std::string> Synchroniser::checkedLine(std::string reply, const char* command,

@@ -1,8 +1,6 @@
 // The simulated receiver's clock and its precise waits.
 #include "tools/receiver_sim/ReceiverClock.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -18,11 +16,6 @@ std::int64_t read(clockid_t clock) {
     clock_gettime(clock, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * nanosecondsPerSecond + ts.tv_nsec;
 }
-
-// The spin covers the wake-up latency of the sleep before it. On a busy machine whose kernel
-// does not preempt kernel code, even a real-time thread can wake a whole scheduler tick (4 ms at
-// 250 Hz) late; a shorter spin let such wake-ups push the boundary's first byte late.
-constexpr std::int64_t spinNs = 5'000'000;
 
 } // namespace
 
@@ -65,7 +58,7 @@ SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs) 
     return {second, pair.monotonicNs + (second * nanosecondsPerSecond - receiverNs)};
 }
 
-void sleepPreciselyUntil(std::int64_t targetNs) {
+void sleepPreciselyUntil(std::int64_t targetNs, std::int64_t spinNs) {
     const std::int64_t wakeNs = targetNs - spinNs;
     if (monotonicNanoseconds() < wakeNs) {
         timespec wake{static_cast<time_t>(wakeNs / nanosecondsPerSecond),
@@ -79,22 +72,6 @@ void sleepPreciselyUntil(std::int64_t targetNs) {
 
 void tightenTimerSlack() {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-}
-
-RealtimePriorityScope::RealtimePriorityScope() {
-    sched_param old{};
-    if (pthread_getschedparam(pthread_self(), &oldPolicy_, &old) != 0) return;
-    oldPriority_ = old.sched_priority;
-    sched_param realtime{};
-    realtime.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    raised_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0;
-}
-
-RealtimePriorityScope::~RealtimePriorityScope() {
-    if (!raised_) return;
-    sched_param old{};
-    old.sched_priority = oldPriority_;
-    pthread_setschedparam(pthread_self(), oldPolicy_, &old);
 }
 
 } // namespace tavrine::sim

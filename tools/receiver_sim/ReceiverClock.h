@@ -33,27 +33,18 @@ struct SecondBoundary {
 };
 SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs);
 
-// Sleeps on the monotonic clock until shortly before `targetNs`, then spins to it, so that the
+// How long the end of a precise sleep is spun. A real-time thread spins the whole wake-up latency
+// of its sleep (on a busy machine whose kernel does not preempt kernel code, up to a scheduler
+// tick: 4 ms at 250 Hz). A normal thread spins only a moment: one that spins longer is taken off
+// its processor by busy neighbours, and a sleep with short time slices wakes it sooner.
+constexpr std::int64_t realtimeSpinNs = 5'000'000;
+constexpr std::int64_t normalSpinNs = 50'000;
+
+// Sleeps on the monotonic clock until `spinNs` before `targetNs`, then spins to it, so that the
 // caller continues within a few microseconds of the target. Meant for the last ~6 ms of a wait.
-void sleepPreciselyUntil(std::int64_t targetNs);
+void sleepPreciselyUntil(std::int64_t targetNs, std::int64_t spinNs);
 
 // Makes this thread's timed sleeps wake as requested instead of batched with others.
 void tightenTimerSlack();
-
-// While it lives, this thread runs at the lowest real-time priority where the system allows it
-// (root, CAP_SYS_NICE), so that a busy machine does not push a boundary's first byte late.
-// Elsewhere it changes nothing. Meant for the short stretch around one boundary.
-class RealtimePriorityScope {
-public:
-    RealtimePriorityScope();
-    ~RealtimePriorityScope();
-    RealtimePriorityScope(const RealtimePriorityScope&) = delete;
-    RealtimePriorityScope& operator=(const RealtimePriorityScope&) = delete;
-
-private:
-    bool raised_ = false;
-    int oldPolicy_ = 0;
-    int oldPriority_ = 0;
-};
 
 } // namespace tavrine::sim

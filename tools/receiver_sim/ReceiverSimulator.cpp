@@ -2,6 +2,9 @@
 // side and answers them one at a time, as the behaviour of the moment says.
 #include "tools/receiver_sim/ReceiverSimulator.h"
 
+#include "core/system/RealtimeBoost.h"
+#include "core/system/ShortTimeSlice.h"
+
 #include "tools/receiver_sim/PseudoTerminal.h"
 #include "tools/receiver_sim/ReceiverClock.h"
 #include "tools/receiver_sim/ReceiverReplies.h"
@@ -26,8 +29,7 @@ namespace {
 // About 9600 baud when streaming: ten bytes every ten milliseconds.
 constexpr std::size_t streamChunkBytes = 10;
 constexpr std::int64_t streamChunkPeriodNs = 10'000'000;
-// A boundary wait stays wakeable until this close to the boundary, then sleeps precisely (it
-// spins the last 5 ms of this window).
+// A boundary wait stays wakeable until this close to the boundary, then sleeps precisely.
 constexpr std::int64_t preciseWindowNs = 6'000'000;
 
 constexpr std::int64_t toNanoseconds(std::chrono::milliseconds ms) {
@@ -94,7 +96,7 @@ struct ReceiverSimulator::Impl {
     bool writeAll(const char* data, std::size_t size);
     bool waitUntil(std::int64_t deadlineNs);
     bool pause(std::chrono::milliseconds duration);
-    bool waitForBoundary(std::int64_t boundaryNs);
+    bool waitForBoundary(std::int64_t boundaryNs, std::int64_t spinNs);
     void waitUntilStopped();
     std::uint64_t currentGeneration() const;
 };
@@ -284,11 +286,15 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
     std::int64_t firstByteNs = 0;
     {
         // Raised for the whole wait: a thread that sleeps costs nothing at any priority, and
-        // one that wakes at a real-time priority is not kept waiting by busy neighbours.
-        std::optional<RealtimePriorityScope> priority;
+        // one that wakes at a real-time priority is not kept waiting by busy neighbours. At the
+        // normal priority, short time slices do most of that.
+        std::optional<RealtimeBoost> priority;
+        std::optional<ShortTimeSlice> slices;
         if (b.timeAtSecondBoundary && b.realtimePriority) priority.emplace();
+        if (b.timeAtSecondBoundary && !b.realtimePriority) slices.emplace();
         if (b.timeAtSecondBoundary &&
-            !waitForBoundary(boundary.monotonicNs + toNanoseconds(delayAfterBoundary)))
+            !waitForBoundary(boundary.monotonicNs + toNanoseconds(delayAfterBoundary),
+                             b.realtimePriority ? realtimeSpinNs : normalSpinNs))
             return;
         if (!writeAll(bytes.data(), 1)) return;
         firstByteNs = monotonicNanoseconds();
@@ -379,9 +385,9 @@ bool ReceiverSimulator::Impl::pause(std::chrono::milliseconds duration) {
     return waitUntil(monotonicNanoseconds() + toNanoseconds(duration));
 }
 
-bool ReceiverSimulator::Impl::waitForBoundary(std::int64_t boundaryNs) {
+bool ReceiverSimulator::Impl::waitForBoundary(std::int64_t boundaryNs, std::int64_t spinNs) {
     if (!waitUntil(boundaryNs - preciseWindowNs)) return false;
-    sleepPreciselyUntil(boundaryNs);
+    sleepPreciselyUntil(boundaryNs, spinNs);
     return !stopping;
 }
 

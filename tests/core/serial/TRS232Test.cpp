@@ -256,7 +256,7 @@ private:
         std::chrono::nanoseconds characterTime() const override { return CharacterTime; }
 
     private:
-        std::string reply_ = "12:00:00\r\n12:00:01\r\n";
+        std::string reply_ = "12:00:00\r\n";
         std::size_t next_ = 0;
     };
 };
@@ -269,12 +269,8 @@ TEST(TRS232Timing, TheFirstByteBeganOneCharacterTimeBeforeItCouldBeRead) {
     ASSERT_TRUE(rs.Open());
     constexpr std::int64_t characterNs = UartAt9600::CharacterTime.count();
 
-    std::int64_t before = clock.monotonicNanoseconds();
+    const std::int64_t before = clock.monotonicNanoseconds();
     EXPECT_EQ(rs.ReadLine(), "12:00:00");
-    EXPECT_NEAR(rs.LastRecvMonotonicNs(), before - characterNs, 10000);
-
-    before = clock.monotonicNanoseconds();
-    EXPECT_EQ(rs.ReadLineSpinning(std::chrono::milliseconds(5)), "12:00:01");
     EXPECT_NEAR(rs.LastRecvMonotonicNs(), before - characterNs, 10000);
 }
 
