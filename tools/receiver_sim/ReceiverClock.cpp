@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -58,13 +59,24 @@ SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs) 
     return {second, pair.monotonicNs + (second * nanosecondsPerSecond - receiverNs)};
 }
 
-void sleepPreciselyUntil(std::int64_t targetNs, std::int64_t spinNs) {
-    const std::int64_t wakeNs = targetNs - spinNs;
+std::int64_t PreciseSleep::spinNs(bool realtime) const {
+    constexpr std::int64_t realtimeSpinNs = 5'000'000;
+    constexpr std::int64_t marginNs = 50'000;
+    constexpr std::int64_t longestNormalSpinNs = 1'000'000;
+    if (realtime) return realtimeSpinNs;
+    const std::int64_t latest = *std::max_element(lateness_.begin(), lateness_.end());
+    return std::min(latest + marginNs, longestNormalSpinNs);
+}
+
+void PreciseSleep::until(std::int64_t targetNs, bool realtime) {
+    const std::int64_t wakeNs = targetNs - spinNs(realtime);
     if (monotonicNanoseconds() < wakeNs) {
         timespec wake{static_cast<time_t>(wakeNs / nanosecondsPerSecond),
                       static_cast<long>(wakeNs % nanosecondsPerSecond)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
         }
+        lateness_[next_] = std::max<std::int64_t>(0, monotonicNanoseconds() - wakeNs);
+        next_ = (next_ + 1) % lateness_.size();
     }
     while (monotonicNanoseconds() < targetNs) {
     }

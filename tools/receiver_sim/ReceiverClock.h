@@ -2,6 +2,8 @@
 // waits for its second boundaries on the monotonic clock.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tavrine::sim {
@@ -33,16 +35,25 @@ struct SecondBoundary {
 };
 SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs);
 
-// How long the end of a precise sleep is spun. A real-time thread spins the whole wake-up latency
-// of its sleep (on a busy machine whose kernel does not preempt kernel code, up to a scheduler
-// tick: 4 ms at 250 Hz). A normal thread spins only a moment: one that spins longer is taken off
-// its processor by busy neighbours, and a sleep with short time slices wakes it sooner.
-constexpr std::int64_t realtimeSpinNs = 5'000'000;
-constexpr std::int64_t normalSpinNs = 50'000;
-
-// Sleeps on the monotonic clock until `spinNs` before `targetNs`, then spins to it, so that the
+// Sleeps on the monotonic clock until shortly before a target, then spins to it, so that the
 // caller continues within a few microseconds of the target. Meant for the last ~6 ms of a wait.
-void sleepPreciselyUntil(std::int64_t targetNs, std::int64_t spinNs);
+// A real-time thread spins the whole wake-up latency of its sleep (on a busy machine whose kernel
+// does not preempt kernel code, up to a scheduler tick: 4 ms at 250 Hz). A normal thread spins as
+// long as its recent wake-ups were late, plus a margin: long enough on an idle machine, whose
+// processors wake slowly from their idle states, and short on a busy one, which wakes it at once
+// but takes the processor from it if it spins long.
+class PreciseSleep {
+public:
+    void until(std::int64_t targetNs, bool realtime);
+
+private:
+    std::int64_t spinNs(bool realtime) const;
+
+    // How late the recent sleeps woke (ns), starting from an idle machine's usual.
+    std::array<std::int64_t, 8> lateness_ = {250'000, 250'000, 250'000, 250'000,
+                                             250'000, 250'000, 250'000, 250'000};
+    std::size_t next_ = 0;
+};
 
 // Makes this thread's timed sleeps wake as requested instead of batched with others.
 void tightenTimerSlack();

@@ -96,7 +96,8 @@ struct ReceiverSimulator::Impl {
     bool writeAll(const char* data, std::size_t size);
     bool waitUntil(std::int64_t deadlineNs);
     bool pause(std::chrono::milliseconds duration);
-    bool waitForBoundary(std::int64_t boundaryNs, std::int64_t spinNs);
+    bool waitForBoundary(std::int64_t boundaryNs, bool realtime);
+    PreciseSleep preciseSleep;
     void waitUntilStopped();
     std::uint64_t currentGeneration() const;
 };
@@ -294,7 +295,7 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
         if (b.timeAtSecondBoundary && !b.realtimePriority) slices.emplace();
         if (b.timeAtSecondBoundary &&
             !waitForBoundary(boundary.monotonicNs + toNanoseconds(delayAfterBoundary),
-                             b.realtimePriority ? realtimeSpinNs : normalSpinNs))
+                             b.realtimePriority))
             return;
         if (!writeAll(bytes.data(), 1)) return;
         firstByteNs = monotonicNanoseconds();
@@ -385,9 +386,9 @@ bool ReceiverSimulator::Impl::pause(std::chrono::milliseconds duration) {
     return waitUntil(monotonicNanoseconds() + toNanoseconds(duration));
 }
 
-bool ReceiverSimulator::Impl::waitForBoundary(std::int64_t boundaryNs, std::int64_t spinNs) {
+bool ReceiverSimulator::Impl::waitForBoundary(std::int64_t boundaryNs, bool realtime) {
     if (!waitUntil(boundaryNs - preciseWindowNs)) return false;
-    sleepPreciselyUntil(boundaryNs, spinNs);
+    preciseSleep.until(boundaryNs, realtime);
     return !stopping;
 }
 
