@@ -37,7 +37,7 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: tavrine-bench-alignment [--runs N] [--sequential] [--mode M] [--load]\n"
                  "                               [--in-process] [--floor N]\n"
-                 "  --runs N      synchronisation runs per mode (default 50, about 4 s each)\n"
+                 "  --runs N      synchronisation runs per mode (default 50, 5-7 s each)\n"
                  "  --sequential  run the modes one after the other instead of side by side\n"
                  "  --mode M      baseline, ours or both (default both)\n"
                  "  --load        keep every CPU busy with threads at normal priority meanwhile\n"
