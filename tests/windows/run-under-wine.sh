@@ -169,9 +169,15 @@ window_smoke() {
     wait_for 10 icon_docked || { echo "no icon in the notification area"; return 1; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
     # 時刻合せ at (102, 128, 60 x 25) of the client area, at 96 dots per inch.
-    xdotool mousemove $((X + 132)) $((Y + 140)) click 1
-    wait_for 15 grep -aq '\[AdjustTime\] (' "$dir"/tavrine*.log \
-        || { echo "no [AdjustTime] in the log"; return 1; }
+    # A click while Wine still lays the window out can be lost: one more, after saying so.
+    local attempt
+    for attempt in 1 2; do
+        xdotool mousemove $((X + 132)) $((Y + 140)) click 1
+        wait_for 20 grep -aq '\[AdjustTime\] (' "$dir"/tavrine*.log && break
+        echo "no [AdjustTime] in the log $attempt click(s) later; the log so far:"
+        cat "$dir"/tavrine*.log 2>/dev/null
+        [ $attempt = 2 ] && { tail -n 20 "$dir/out.log"; return 1; }
+    done
     if [ -n "${TAVRINE_SCREENSHOT:-}" ]; then
         sleep 0.5
         import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" \
