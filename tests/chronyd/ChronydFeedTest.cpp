@@ -182,7 +182,10 @@ TEST(ChronydFeed, ChronydSelectsTheReceiverAndFindsItsDriftWhileFaultsOnlyMissSa
                                   std::regex(R"(Frequency\s*:\s*([0-9.]+) ppm (slow|fast))")))
         << tracking;
     EXPECT_EQ(frequency[2], "slow") << tracking;
-    EXPECT_NEAR(std::stod(frequency[1]), DriftPpm, 1.0) << tracking;
+    // chronyd's own estimate from about 80 s of samples: on a busy machine, where a few samples
+    // are a millisecond off, it was 4 ppm off once (its skew then 34 ppm). The samples themselves
+    // are checked against the true offset below; this only shows chronyd drew the drift from them.
+    EXPECT_NEAR(std::stod(frequency[1]), DriftPpm, 10.0) << tracking;
 
     // What chronyd received: the receiver's true offset every time, nothing during the faults
     // (the run under way when they began may still have read the receiver sound).
