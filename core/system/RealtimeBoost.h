@@ -6,7 +6,8 @@ namespace tavrine {
 
 // While it lives, the calling thread runs at the lowest real-time priority where the system
 // allows it (root, or the capability cap_sys_nice on Linux); elsewhere nothing changes. Keep it
-// short: the thread spins meanwhile.
+// to the moments that are timed (a wait for an expected byte, the spin before a set): a thread
+// that spins meanwhile holds its processor from everything at normal priority.
 class RealtimeBoost {
 public:
     RealtimeBoost();

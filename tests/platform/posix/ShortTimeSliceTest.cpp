@@ -1,6 +1,8 @@
 // The short slices must change nothing but the slice, and give the old one back.
 #include "core/system/ShortTimeSlice.h"
 
+#include "platform/posix/ThreadSchedulingAttributes.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -20,15 +22,8 @@ struct Scheduling {
 };
 
 Scheduling thisThread() {
-    struct {
-        std::uint32_t size, policy;
-        std::uint64_t flags;
-        std::int32_t nice;
-        std::uint32_t priority;
-        std::uint64_t runtime, deadline, period;
-        std::uint32_t utilMin, utilMax;
-    } attr{};
-    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0) return {};
+    SchedAttr attr;
+    if (!readThreadSchedAttr(attr)) return {};
     return {attr.policy, attr.nice, attr.runtime};
 }
 
