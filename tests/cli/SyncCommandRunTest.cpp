@@ -1,6 +1,7 @@
 // tavrine-sync-sim run as a child process against the receiver simulator: what each kind of
 // run prints, logs and exits with.
 #include "tests/cli/CommandRig.h"
+#include "tests/support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -110,19 +111,21 @@ const Case cases[] = {
      .receiver =
          [](sim::ReceiverBehaviour& b) {
              b.timeAtSecondBoundary = true;
+             // Towards noon, so that the shifted time stays on the date reply's day.
+             const double threeHours = test::hoursTowardsNoonSeconds(3);
              // Every time reply after the first: three before the set, and a busy machine may
              // make a run of one ask once more.
              for (int occurrence : {2, 3, 4})
                  b.faults.push_back({.command = "STIM",
                                      .occurrence = occurrence,
                                      .kind = sim::ReplyFaultKind::Shifted,
-                                     .shiftSeconds = 10800});
+                                     .shiftSeconds = threeHours});
          },
      .exitStatus = 2,
      .err = "\\[Error\\]電波時計の時刻が一致しません。\ntavrine-sync-sim: the receiver is faulty: "
-            "the time to be set is 10(800|799)(\\.\\d+)? s off the first reading; the clock was "
+            "the time to be set is -?10(800|799)(\\.\\d+)? s off the first reading; the clock was "
             "left alone\n",
-     .log = {R"(\[T\] \[Error\] Inconsistent RadioClock Time:{time} \(10(800|799)(\.\d+)?s\))"}},
+     .log = {R"(\[T\] \[Error\] Inconsistent RadioClock Time:{time} \(-?10(800|799)(\.\d+)?s\))"}},
     {.name = "a time the system clock cannot hold",
      .arguments = {"--no-adjust", "0"},
      .receiver =

@@ -19,6 +19,11 @@ DateTime realLocalNow() {
                           local.tm_min, local.tm_sec, static_cast<std::int32_t>(ts.tv_nsec));
 }
 
+double hoursTowardsNoonSeconds(int hours) {
+    const LocalTime now = decodeDateTime(realLocalNow());
+    return (now.hour < 12 ? hours : -hours) * 3600.0;
+}
+
 TestClock::TestClock(std::uint32_t startTick, double speed)
     : startTick_(startTick), speed_(speed), startRealNs_(realMonotonicNs()),
       startWall_(realLocalNow()) {}

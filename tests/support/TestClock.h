@@ -58,6 +58,9 @@ private:
 
 // The machine's real local time, for comparing with what was set.
 DateTime realLocalNow();
+// Seconds that move the machine's local time `hours` towards noon: a time shifted by them keeps
+// today's date whatever the hour a test runs at.
+double hoursTowardsNoonSeconds(int hours);
 std::int64_t realMonotonicNs();
 
 } // namespace tavrine::test

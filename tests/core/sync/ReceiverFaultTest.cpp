@@ -123,10 +123,7 @@ TEST(ReceiverFault, EachFaultyReplyEndsTheRunWithoutSettingTheClock) {
 // either way lies far within the limit: the comparison alone keeps it from being set.
 TEST(ReceiverFault, SetReadingThatDisagreesWithTheFirstIsNotSet) {
     // Three hours towards noon, so that the shifted time stays on the reply's date.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const double threeHours = local.tm_hour < 12 ? 3 * 3600.0 : -3 * 3600.0;
+    const double threeHours = test::hoursTowardsNoonSeconds(3);
     struct Case {
         ReplyFault jump;
         const char* drift;
