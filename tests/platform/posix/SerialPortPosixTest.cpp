@@ -1,5 +1,5 @@
-// The POSIX serial backend's hold on a port: the run-long reservation in a lock folder, and a
-// killed holder that leaves nothing behind.
+// The POSIX serial backend's hold on a port: the run-long reservation in a lock folder, a lock
+// of each user that no other user can hold, and a killed holder that leaves nothing behind.
 #include "core/system/SerialDevice.h"
 
 #include "tests/support/RunAsNobody.h"
@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace tavrine {
 namespace {
@@ -38,12 +41,15 @@ protected:
     std::unique_ptr<SerialPortOpener> makeOpener(const PortMap& ports) {
         return makeSystemSerialPortOpener(&ports, lockDir.path());
     }
-    std::string lockFile() const {
+    // The lock file of the port in `folder` of user `owner`.
+    std::string lockFile(const TempDir& folder, uid_t owner = ::geteuid()) const {
         struct stat st {};
         if (::stat(pty.slavePath().c_str(), &st) != 0) return {};
-        return lockDir.file("tavrine-" + std::to_string(major(st.st_rdev)) + "." +
-                            std::to_string(minor(st.st_rdev)) + ".lock");
+        return folder.file("tavrine-" + std::to_string(major(st.st_rdev)) + "." +
+                           std::to_string(minor(st.st_rdev)) + "." + std::to_string(owner) +
+                           ".lock");
     }
+    std::string lockFile() const { return lockFile(lockDir); }
     std::string held() const { return pty.slavePath() + ": held by another program"; }
 };
 
@@ -104,6 +110,17 @@ TEST_F(PortHold, UnusableLockFolderLeavesOpensExclusive) {
          [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0666), 0); }},
         {"folder in place of the lock file", lockDir.path(),
          [](const std::string& f) { ASSERT_EQ(::mkdir(f.c_str(), 0755), 0); }},
+        {"lock file that others may open", lockDir.path(),
+         [](const std::string& f) {
+             test::writeFile(f, "");
+             ASSERT_EQ(::chmod(f.c_str(), 0644), 0);
+         }},
+        {"second name of another file", lockDir.path(),
+         [&](const std::string& f) {
+             test::writeFile(lockDir.file("original"), "");
+             ASSERT_EQ(::chmod(lockDir.file("original").c_str(), 0600), 0);
+             ASSERT_EQ(::link(lockDir.file("original").c_str(), f.c_str()), 0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,29 +138,122 @@ TEST_F(PortHold, UnusableLockFolderLeavesOpensExclusive) {
     }
 }
 
-TEST_F(PortHold, LockFileOfAnotherUserServesAnOrdinaryUser) {
-    ASSERT_EQ(::chmod(lockDir.path().c_str(), 01777), 0);
-    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0);
-    auto run = makeOpener(map);
-    mode_t oldMask = ::umask(077); // the lock file must not take the creator's umask
-    auto reservation = run->reserve("COM3");
-    ::umask(oldMask);
-    ASSERT_NE(reservation, nullptr);
+TEST_F(PortHold, LockFileIsOpenOnlyToItsUserWhateverTheUmask) {
+    for (mode_t mask : {mode_t{0}, mode_t{0777}}) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove(lockFile());
+        auto run = makeOpener(map);
+        mode_t oldMask = ::umask(mask);
+        auto reservation = run->reserve("COM3");
+        ::umask(oldMask);
+        ASSERT_NE(reservation, nullptr);
+        struct stat st {};
+        ASSERT_EQ(::stat(lockFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        reservation.reset();
+        EXPECT_NE(run->reserve("COM3"), nullptr); // its next run opens it again
+    }
+}
 
-    auto byNobody = [&] {
-        return test::runAsNobody([&] {
-            auto opener = makeOpener(map);
-            auto own = opener->reserve("COM3");
-            return std::string(own ? "reserved, " : "not reserved, ") + tryOpen(*opener);
+// Runs `body` as user nobody in a child that keeps what it took (a lock, by the descriptors it
+// holds) from its call of `hold` until this object releases it.
+class HeldByNobody {
+public:
+    using Body = std::function<std::string(const std::function<void()>& hold)>;
+
+    explicit HeldByNobody(Body body) : body_(std::move(body)) {
+        if (::pipe(ready_) != 0 || ::pipe(release_) != 0) return;
+        holder_ = std::thread([this] {
+            outcome_ = test::runAsNobody([this] {
+                ::close(ready_[0]);
+                ::close(release_[1]);
+                return body_([this] {
+                    char c = 'h';
+                    if (::write(ready_[1], &c, 1) != 1) return;
+                    while (::read(release_[0], &c, 1) > 0) {
+                    }
+                });
+            });
+            // Ends the wait for `hold` of a child that never reached it.
+            ::close(ready_[1]);
+            ::close(release_[0]);
         });
+        char c;
+        holding_ = ::read(ready_[0], &c, 1) == 1;
+        ::close(ready_[0]);
+    }
+    ~HeldByNobody() { release(); }
+    HeldByNobody(const HeldByNobody&) = delete;
+    HeldByNobody& operator=(const HeldByNobody&) = delete;
+
+    bool holding() const { return holding_; }
+    // Lets the child end; what it did.
+    test::ChildOutcome release() {
+        if (release_[1] >= 0) ::close(std::exchange(release_[1], -1));
+        if (holder_.joinable()) holder_.join();
+        return outcome_;
+    }
+
+private:
+    Body body_;
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    std::thread holder_;
+    bool holding_ = false;
+    test::ChildOutcome outcome_;
+};
+
+// Any local user can open and flock a file in /run/lock: a lock that another user holds must not
+// keep root's runs (the chrony feed, a copy with the right to set the clock) from the port.
+TEST_F(PortHold, LockThatAnotherUserHoldsNeverKeepsRootOut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDir& folder, const std::function<void()>& hold)>
+            byNobody;
+        bool rootReserves; // else root goes on without a lock of its own
+    } cases[] = {
+        {"nobody's own run holds its lock",
+         [&](const TempDir& folder, const std::function<void()>& hold) {
+             auto opener = makeSystemSerialPortOpener(&map, folder.path());
+             auto reservation = opener->reserve("COM3");
+             if (!reservation) return std::string("not reserved");
+             hold();
+             return std::string();
+         },
+         true},
+        {"nobody holds a file in root's lock file's name",
+         [&](const TempDir& folder, const std::function<void()>& hold) {
+             int fd = ::open(lockFile(folder, 0).c_str(), O_RDONLY | O_CREAT | O_EXCL, 0644);
+             if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return std::string("not held");
+             hold();
+             return std::string();
+         },
+         false},
     };
-    auto during = byNobody();
-    EXPECT_EQ(during.exitCode, 0);
-    EXPECT_EQ(during.output, "not reserved, " + held());
-    reservation.reset();
-    auto after = byNobody();
-    EXPECT_EQ(after.exitCode, 0);
-    EXPECT_EQ(after.output, "reserved, opened");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        ASSERT_EQ(::chmod(folder.path().c_str(), 01777), 0);
+        HeldByNobody held(
+            [&](const std::function<void()>& hold) { return c.byNobody(folder, hold); });
+        ASSERT_TRUE(held.holding()) << held.release().output;
+
+        auto run = makeSystemSerialPortOpener(&map, folder.path());
+        auto reservation = run->reserve("COM3");
+        EXPECT_EQ(reservation != nullptr, c.rootReserves);
+        EXPECT_EQ(tryOpen(*run), "opened");
+
+        test::ChildOutcome outcome = held.release();
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.output, "");
+        if (!c.rootReserves) { // the other user's file is left as they made it
+            struct stat st {};
+            ASSERT_EQ(::stat(lockFile(folder).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 65534u);
+        }
+    }
 }
 
 TEST_F(PortHold, KilledHolderLeavesThePortToAnOrdinaryUser) {
