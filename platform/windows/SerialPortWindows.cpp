@@ -1,5 +1,5 @@
 // Serial ports on Windows: CreateFile without sharing, the driver's queues, 8N1 at the requested
-// rate with every other member of the DCB kept, and time-outs set for each read.
+// rate with every other member of the DCB kept, the time-outs set at the open and each read's own.
 #include "core/system/SerialDevice.h"
 
 #include "core/UConst.h"
@@ -12,8 +12,23 @@
 namespace tavrine {
 namespace {
 
-// A blocked line (flow control holding the transmitter) must not hold the window for ever.
-constexpr DWORD WriteTimeoutMs = 2000;
+// Commands are a few bytes that the driver takes at once; a write still waiting after this long is
+// held back by the port's flow control (the receiver holding CTS low), which must not hold the
+// run, and the window with it, for ever.
+constexpr DWORD WriteTimeoutMs = 1000;
+
+// The port's time-outs with reads that wait up to `readMs` for their byte.
+COMMTIMEOUTS timeoutsWithRead(DWORD readMs) {
+    COMMTIMEOUTS t{};
+    if (readMs == 0) {
+        // All zeros would mean "wait for ever"; this combination returns at once.
+        t.ReadIntervalTimeout = MAXDWORD;
+    } else {
+        t.ReadTotalTimeoutConstant = readMs;
+    }
+    t.WriteTotalTimeoutConstant = WriteTimeoutMs;
+    return t;
+}
 
 SerialOpenResult failed(std::string reason) {
     return {nullptr, std::move(reason)};
@@ -28,8 +43,9 @@ std::string systemReason(const std::string& path, DWORD error) {
 
 class WindowsSerialDevice final : public SerialDevice {
 public:
-    WindowsSerialDevice(HANDLE handle, std::chrono::nanoseconds characterTime)
-        : handle_(handle), characterTime_(characterTime) {}
+    // `readMs` is the read time-out the port was opened with.
+    WindowsSerialDevice(HANDLE handle, std::chrono::nanoseconds characterTime, DWORD readMs)
+        : handle_(handle), characterTime_(characterTime), currentReadMs_(readMs) {}
     ~WindowsSerialDevice() override { close(); }
 
     bool write(const std::string& bytes) override {
@@ -66,14 +82,7 @@ private:
     bool setReadTimeout(std::chrono::milliseconds timeout) {
         const DWORD ms = static_cast<DWORD>(timeout.count() < 0 ? 0 : timeout.count());
         if (ms == currentReadMs_) return true;
-        COMMTIMEOUTS t{};
-        if (ms == 0) {
-            // All zeros would mean "wait for ever"; this combination returns at once.
-            t.ReadIntervalTimeout = MAXDWORD;
-        } else {
-            t.ReadTotalTimeoutConstant = ms;
-        }
-        t.WriteTotalTimeoutConstant = WriteTimeoutMs;
+        COMMTIMEOUTS t = timeoutsWithRead(ms);
         if (!SetCommTimeouts(handle_, &t)) return false;
         currentReadMs_ = ms;
         return true;
@@ -81,7 +90,7 @@ private:
 
     HANDLE handle_;
     std::chrono::nanoseconds characterTime_;
-    DWORD currentReadMs_ = MAXDWORD;
+    DWORD currentReadMs_;
 };
 
 class WindowsSerialPortOpener final : public SerialPortOpener {
@@ -99,9 +108,11 @@ public:
             return failed(std::move(reason));
         };
         if (GetFileType(h) != FILE_TYPE_CHAR) return give(path + ": not a serial device", false);
-        if (!SetupComm(h, InQueueSize, OutQueueSize))
+        auto refused = [&] {
             return give(path + ": line settings refused: " + win::systemMessage(GetLastError()),
                         true);
+        };
+        if (!SetupComm(h, InQueueSize, OutQueueSize)) return refused();
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
         if (!GetCommState(h, &dcb)) return give(path + ": not a serial device", false);
@@ -110,15 +121,18 @@ public:
         dcb.ByteSize = 8;
         dcb.Parity = NOPARITY;
         dcb.StopBits = ONESTOPBIT;
-        if (!SetCommState(h, &dcb))
-            return give(path + ": line settings refused: " + win::systemMessage(GetLastError()),
-                        true);
+        if (!SetCommState(h, &dcb)) return refused();
+        // Before the first write: a run writes before it reads, and the driver's own time-outs may
+        // let a write that the receiver holds back wait for ever.
+        constexpr DWORD readMs = 0;
+        COMMTIMEOUTS timeouts = timeoutsWithRead(readMs);
+        if (!SetCommTimeouts(h, &timeouts)) return refused();
         // Replies still queued from an earlier run (one that was killed, say) are not ours.
         PurgeComm(h, PURGE_RXCLEAR);
         // Start bit, 8 data bits, stop bit.
         const auto charTime =
             std::chrono::nanoseconds(10LL * 1000000000 / static_cast<long long>(dcb.BaudRate));
-        return {std::make_unique<WindowsSerialDevice>(h, charTime), {}};
+        return {std::make_unique<WindowsSerialDevice>(h, charTime, readMs), {}};
     }
 
 private:

@@ -1,6 +1,7 @@
 // The Windows serial backend against the receiver simulator, reached through a COM port that the
 // test script leads to the simulator's device (TAVRINE_TEST_COM names it; without it the tests
-// that need a receiver are skipped). Ports are never opened unless so led.
+// that need a receiver are skipped), and against a receiver that holds our output back
+// (TAVRINE_TEST_HELD_COM). Ports are never opened unless so led.
 #include "core/serial/TRS232.h"
 #include "core/system/Clock.h"
 #include "core/system/SerialDevice.h"
@@ -9,20 +10,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace tavrine {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string simulatorPort() {
-    const char* port = std::getenv("TAVRINE_TEST_COM");
+std::string portNamedBy(const char* variable) {
+    const char* port = std::getenv(variable);
     return port != nullptr ? port : "";
 }
 
 #define NEED_SIMULATOR(port)                                                                       \
-    const std::string port = simulatorPort();                                                      \
+    const std::string port = portNamedBy("TAVRINE_TEST_COM");                                      \
     if (port.empty()) GTEST_SKIP() << "TAVRINE_TEST_COM names no port led to the simulator"
+
+// What a write came to; `ended` is false when it had not returned after a wait far longer than
+// any time-out of ours (the write is then left to the end of the process).
+struct WriteOutcome {
+    bool ended = false;
+    bool result = false;
+};
+
+WriteOutcome writeOnItsOwnThread(std::shared_ptr<SerialDevice> device, const std::string& bytes) {
+    auto written = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = written->get_future();
+    std::thread([device, bytes, written] { written->set_value(device->write(bytes)); }).detach();
+    if (result.wait_for(30s) != std::future_status::ready) return {};
+    return {true, result.get()};
+}
 
 TEST(SerialPortWindows, TalksToTheReceiver) {
     NEED_SIMULATOR(port);
@@ -75,6 +94,18 @@ TEST(SerialPortWindows, ReadsEndWithinTheirTimeOut) {
     ASSERT_TRUE(device.write("STUS\r\n"));
     ASSERT_TRUE(device.readByte(1500ms, byte));
     EXPECT_GT(device.inQueueCount(), 0);
+}
+
+// The receiver holds our output back with the port's own flow control (the script's stand-in for
+// CTS held low stops a pseudo-terminal with XOFF). A run's first act on a port is a write.
+TEST(SerialPortWindows, AWriteTheReceiverHoldsBackEnds) {
+    const std::string port = portNamedBy("TAVRINE_TEST_HELD_COM");
+    if (port.empty()) GTEST_SKIP() << "TAVRINE_TEST_HELD_COM names no port that holds output back";
+    auto opener = makeSystemSerialPortOpener(nullptr);
+    SerialOpenResult opened = opener->open(port, 9600);
+    ASSERT_TRUE(opened.device) << opened.failure;
+    const WriteOutcome outcome = writeOnItsOwnThread(std::move(opened.device), "STUS\r\n");
+    EXPECT_TRUE(outcome.ended) << "the write still waits";
 }
 
 TEST(SerialPortWindows, AFileOrAMissingDeviceIsNoPort) {

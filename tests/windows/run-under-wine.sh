@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine, in a private Wine prefix, on an X server of its own
 # (Xvfb on a free display, with the notification area trayer), against the receiver simulator of
-# the Linux build. Every COM port of the prefix leads to a simulator: COM3 to one that answers,
-# the others to one that is not adjusted. Nothing here may set this machine's clock: every Wine
-# process runs without the right to set it, and the programs run are the simulated-clock builds.
+# the Linux build. Every COM port of the prefix leads to a simulated receiver: COM3 to one that
+# answers, COM9 to one that holds our output back, the others to one that is not adjusted.
+# Nothing here may set this machine's clock: every Wine process runs without the right to set it,
+# and the programs run are the simulated-clock builds.
 #   tests/windows/run-under-wine.sh BUILD_DIR SIMULATOR DIST_DIR
 # BUILD_DIR holds the cross build (tests, tavrine-demo.exe, tavrine-sync-sim.exe), SIMULATOR is
 # the Linux tavrine-receiver-sim, DIST_DIR holds the zip and the installer.
@@ -77,6 +78,17 @@ pids+=($!)
 pids+=($!)
 wait_for 10 test -e "$work/receiver-answers"
 wait_for 10 test -e "$work/receiver-not-adjusted"
+# A receiver that holds our output back, as one holding CTS low stops a real port: a pseudo-
+# terminal has no CTS, so its line stops output on XOFF (IXON) and has been sent XOFF. `script`
+# makes the pseudo-terminal and passes it the XOFF from a FIFO (it starts once the FIFO is open).
+mkfifo "$work/holder-input"
+script -q -c "stty raw -echo ixon && ln -s \"\$(tty)\" '$work/receiver-holding-output' &&
+    exec sleep infinity" /dev/null <"$work/holder-input" >"$work/holder.log" 2>&1 &
+pids+=($!)
+exec {holder_input}>"$work/holder-input"
+wait_for 10 test -e "$work/receiver-holding-output"
+printf '\023' >&"$holder_input"
+exec {holder_input}>&-
 
 # --- The prefix: its COM ports lead to the simulators, and a crash ends the process at once
 # instead of waiting in a debugger.
@@ -89,6 +101,7 @@ start=$SECONDS
     for n in 1 2 3 4 5 6 7 8 9; do
         target="$work/receiver-not-adjusted"
         [ $n = 3 ] && target="$work/receiver-answers"
+        [ $n = 9 ] && target="$work/receiver-holding-output"
         echo "\"COM$n\"=\"$target\""
     done
     echo
@@ -108,9 +121,10 @@ for n in 1 2 3 4 5 6 7 8 9; do
 done
 echo "Wine prefix ready in $((SECONDS - start)) s"
 
-# --- The core's tests and the Windows backends' own, the serial ones through COM3.
+# --- The core's tests and the Windows backends' own, the serial ones through COM3 and COM9.
 core_tests() {
-    TAVRINE_TEST_COM=COM3 wine_run "$build/tests/windows/tavrine_core_tests.exe" \
+    TAVRINE_TEST_COM=COM3 TAVRINE_TEST_HELD_COM=COM9 \
+        wine_run "$build/tests/windows/tavrine_core_tests.exe" \
         --gtest_filter=-IniFileLocation.SitsBesideTheExecutableWithTheExtensionIni --gtest_brief=1
 }
 check "core and backend tests" core_tests
