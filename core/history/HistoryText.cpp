@@ -49,6 +49,11 @@ std::vector<std::string> historySummaryLines(const LogHistory& history,
     std::string files =
         format("Read %d log file%s in ", history.filesRead, history.filesRead == 1 ? "" : "s") +
         folder;
+    if (history.filesLeftOut > 0)
+        files += format("; %d older log file%s left out (the history reads the newest %zu MiB "
+                        "of logs)",
+                        history.filesLeftOut, history.filesLeftOut == 1 ? "" : "s",
+                        MaxLogHistoryBytes / (1024 * 1024));
     if (history.linesSkipped > 0)
         files += format("; %d line%s not of a log's form left out", history.linesSkipped,
                         history.linesSkipped == 1 ? "" : "s");

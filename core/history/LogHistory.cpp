@@ -131,6 +131,12 @@ bool readCsvRow(std::string_view row, HistoryRun& run) {
     return true;
 }
 
+struct LogFile {
+    std::filesystem::path path;
+    std::string yymmdd; // the day its name gives, which orders the files
+    bool csv = false;
+};
+
 // The files <prefix>yymmdd.log and <prefix>yymmdd.csv.
 std::optional<bool> logFileKind(const std::string& name, const std::string& prefix) {
     if (name.size() != prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0)
@@ -193,19 +199,33 @@ LogHistory readLogHistory(const std::string& logBase) {
     std::error_code ec;
     std::filesystem::directory_iterator entries(folder, ec);
     if (ec) return history;
+    std::vector<LogFile> files;
     for (const auto& entry : entries) {
-        const auto csv = logFileKind(utf8Of(entry.path().filename()), prefix);
+        const std::string name = utf8Of(entry.path().filename());
+        const auto csv = logFileKind(name, prefix);
         // A link to a device or a FIFO is no log: only plain files are opened.
         if (!csv || !entry.is_regular_file(ec)) continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        const auto size = entry.file_size(ec);
+        files.push_back({entry.path(), name.substr(prefix.size(), 6), *csv});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const LogFile& a, const LogFile& b) { return a.yymmdd > b.yymmdd; });
+    std::size_t budget = MaxLogHistoryBytes;
+    for (const LogFile& log : files) {
+        if (budget == 0) {
+            ++history.filesLeftOut;
+            continue;
+        }
+        std::ifstream file(log.path, std::ios::binary);
+        const auto size = std::filesystem::file_size(log.path, ec);
         if (!file || ec) continue;
-        std::string content(std::min<std::uintmax_t>(size, MaxLogFileBytes), '\0');
+        std::string content(std::min<std::uintmax_t>(size, budget), '\0');
         file.read(content.data(), static_cast<std::streamsize>(content.size()));
         content.resize(static_cast<std::size_t>(file.gcount()));
         // A file cut at the limit ends in part of a line, which might pass for another one.
-        if (size > MaxLogFileBytes) content.resize(content.rfind('\n') + 1);
-        readLogContent(content, *csv, history);
+        if (size > budget) content.resize(content.rfind('\n') + 1);
+        // A file cut at the limit has spent it, even when no whole line was left.
+        budget = size > budget ? 0 : budget - content.size();
+        readLogContent(content, log.csv, history);
         ++history.filesRead;
     }
     orderRuns(history);

@@ -26,16 +26,20 @@ struct HistoryRun {
 struct LogHistory {
     std::vector<HistoryRun> runs; // in time order
     int filesRead = 0;
+    int filesLeftOut = 0; // older files past MaxLogHistoryBytes, not read
     int linesSkipped = 0; // lines of neither a log's nor a CSV row's form
 };
 
-// Logs are untrusted input: a file is read up to this size, the rest left out.
-constexpr std::size_t MaxLogFileBytes = 16 * 1024 * 1024;
+// Logs are untrusted input, and what they hold is kept in memory at several times its size:
+// all files together are read up to this many bytes, the newest first. A file that reaches the
+// limit is read from its start up to it, the rest left out. Years of hourly runs, or months of
+// runs every minute, fit.
+constexpr std::size_t MaxLogHistoryBytes = 16 * 1024 * 1024;
 
 // Reads every day's log of the program whose log base is `logBase` (the path that the start
 // date and ".log" or ".csv" extend, as logFileNameFor makes them): all files of the form
-// <base>yymmdd.log and <base>yymmdd.csv in its folder. Files that cannot be read and lines
-// not of their form are skipped.
+// <base>yymmdd.log and <base>yymmdd.csv in its folder, the newest up to MaxLogHistoryBytes.
+// Files that cannot be read and lines not of their form are skipped.
 LogHistory readLogHistory(const std::string& logBase);
 
 // The folder the logs at `logBase` lie in (UTF-8), for a person to read.

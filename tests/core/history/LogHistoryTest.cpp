@@ -2,6 +2,7 @@
 // skipped, which files are read, and that nothing a log holds can crash or hang the reader.
 #include "core/history/LogHistory.h"
 
+#include "core/history/HistoryText.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/system/AnsiText.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace tavrine {
@@ -153,12 +155,47 @@ TEST(LogHistoryFiles, AHugeFileIsReadOnlyUpToTheLimit) {
     const std::string line = "[2026/12/15 09:00:00] [AdjustTime] (0.1s) JJY adjusted\r\n";
     {
         std::string content;
-        while (content.size() < MaxLogFileBytes + line.size() * 10)
+        while (content.size() < MaxLogHistoryBytes + line.size() * 10)
             content += line;
         writeFile(dir.file("tavrine261215.log"), content);
     }
     const LogHistory history = readLogHistory(dir.file("tavrine"));
-    EXPECT_EQ(history.runs.size(), MaxLogFileBytes / line.size());
+    EXPECT_EQ(history.runs.size(), MaxLogHistoryBytes / line.size());
+}
+
+// Many large logs together are read only up to the limit too, the newest days first, and the
+// summary says that older files were left out.
+TEST(LogHistoryFiles, AllLogsTogetherAreReadOnlyUpToTheLimitNewestFirst) {
+    TempDir dir;
+    auto lineOf = [](int day) {
+        return "[2026/12/" + std::to_string(day) +
+               " 09:00:00] [AdjustTime] (0.1s) JJY adjusted\r\n";
+    };
+    const std::size_t lineSize = lineOf(15).size();
+    const std::size_t linesPerFile = MaxLogHistoryBytes * 3 / 8 / lineSize;
+    for (int day = 12; day <= 15; ++day) {
+        std::string content;
+        for (std::size_t i = 0; i < linesPerFile; ++i)
+            content += lineOf(day);
+        writeFile(dir.file("tavrine2612" + std::to_string(day) + ".log"), content);
+    }
+
+    const LogHistory history = readLogHistory(dir.file("tavrine"));
+    EXPECT_EQ(history.runs.size(), MaxLogHistoryBytes / lineSize);
+    EXPECT_EQ(history.filesRead, 3);
+    EXPECT_EQ(history.filesLeftOut, 1);
+    ASSERT_FALSE(history.runs.empty());
+    EXPECT_EQ(logTimeStamp(history.runs.front().time), "2026/12/13 09:00:00");
+    EXPECT_EQ(std::count_if(history.runs.begin(), history.runs.end(),
+                            [](const HistoryRun& r) {
+                                return logTimeStamp(r.time) == "2026/12/15 09:00:00";
+                            }),
+              static_cast<std::ptrdiff_t>(linesPerFile));
+    const std::vector<std::string> summary =
+        historySummaryLines(history, summariseHistory(history.runs), dir.path());
+    EXPECT_EQ(summary.back(), "Read 3 log files in " + dir.path() +
+                                  "; 1 older log file left out (the history reads the newest 16 "
+                                  "MiB of logs).");
 }
 
 } // namespace
