@@ -1,5 +1,6 @@
-// CP932 through the system's code page 932: the characters SHIFT_JIS lacks, and one
-// replacement per character that has no form.
+// CP932 conversion, alike on every system (iconv on POSIX, code page 932 on Windows): the
+// characters SHIFT_JIS lacks, one replacement per character that has no form or per bad
+// sequence, and the good text after it kept.
 #include "core/system/AnsiText.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ struct AnsiCase {
     std::string cp932;
 };
 
-TEST(AnsiTextWindows, ConvertsBothWays) {
+TEST(AnsiText, ConvertsBothWays) {
     const AnsiCase cases[] = {
         {"ascii", "[AdjustTime] (0.0123s) JJY", "[AdjustTime] (0.0123s) JJY"},
         {"kana and kanji", "時刻合せ", "\x8E\x9E\x8D\x8F\x8D\x87\x82\xB9"},
@@ -28,7 +29,7 @@ TEST(AnsiTextWindows, ConvertsBothWays) {
     }
 }
 
-TEST(AnsiTextWindows, CharactersWithoutAFormBecomeOneQuestionMarkEach) {
+TEST(AnsiText, CharactersWithoutAFormBecomeOneQuestionMarkEach) {
     // No best fit: é must not turn into e, and a character beyond the basic plane is one "?".
     EXPECT_EQ(toAnsi("caf\xC3\xA9"), "caf?");
     EXPECT_EQ(toAnsi("a\xF0\x9F\x98\x80"
@@ -37,7 +38,23 @@ TEST(AnsiTextWindows, CharactersWithoutAFormBecomeOneQuestionMarkEach) {
     EXPECT_EQ(toAnsi("\xE6\x99\x82\xF0\x9F\x98\x80\xE6\x99\x82"), "\x8E\x9E?\x8E\x9E");
 }
 
-TEST(AnsiTextWindows, InvalidBytesBecomeReplacementCharacters) {
+// A bad sequence is replaced and the conversion goes on with the very next byte (letters from
+// "g" on end the hex escapes).
+TEST(AnsiText, InvalidUtf8BecomesOneQuestionMarkPerBadSequence) {
+    const AnsiCase cases[] = {
+        {"byte that no character has", "a\xFFz", "a?z"},
+        {"continuation byte without a lead", "a\x80z", "a?z"},
+        {"character cut short before ASCII", "\xE6\x99z", "?z"},
+        {"character cut short before a character", "\xE6\x99\xE6\x99\x82", "?\x8E\x9E"},
+        {"four-byte character cut short", "\xF0\x9F\x98z", "?z"},
+        {"character cut short at the end", "a\xE6\x99", "a?"},
+        {"overlong form", "\xC0\x80z", "??z"},
+    };
+    for (const AnsiCase& c : cases)
+        EXPECT_EQ(toAnsi(c.utf8), c.cp932) << c.name;
+}
+
+TEST(AnsiText, InvalidBytesBecomeReplacementCharacters) {
     const std::string replacement = "\xEF\xBF\xBD";
     // A lead byte at the end, a lead byte with a trail byte outside the trail range, an
     // unassigned single byte: each stands alone, and the good characters around survive.
