@@ -15,12 +15,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// StrToDateTime: a date in the user's short-date order and separator, then optionally a time
-// (h:m[:s] with the time separator, optionally AM/PM text); text after the time is ignored.
-// A text that is only a time (blanks around it allowed) gives that time on day 0.
-// Throws EConvertError with the message "'<text>' is not a valid date and time".
-DateTime StrToDateTime(const std::string& text, const RegionalSettings& rs);
-
 // "yyyy/mm/dd hh:mm:ss" with fixed separators, as the log's time stamps are written.
 std::string logTimeStamp(DateTime t);
 

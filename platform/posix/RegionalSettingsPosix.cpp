@@ -81,7 +81,7 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 // A separator is one printable ASCII character that is neither a digit nor a letter; blanks
-// around it are allowed (StrToDateTime skips them).
+// around it are allowed, as forms such as "%Y. %m. %d." put one after it.
 std::optional<char> separatorOf(std::string_view literal) {
     literal = trimBlanks(literal);
     if (literal.size() != 1) return std::nullopt;
