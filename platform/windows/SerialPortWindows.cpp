@@ -48,10 +48,12 @@ public:
         : handle_(handle), characterTime_(characterTime), currentReadMs_(readMs) {}
     ~WindowsSerialDevice() override { close(); }
 
+    // WriteFile reports success also for a write that its time-out cut short: only the count tells.
     bool write(const std::string& bytes) override {
         DWORD written = 0;
         return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                         nullptr) != FALSE;
+                         nullptr) != FALSE &&
+               written == bytes.size();
     }
 
     bool readByte(std::chrono::milliseconds timeout, char& out) override {

@@ -97,15 +97,24 @@ TEST(SerialPortWindows, ReadsEndWithinTheirTimeOut) {
 }
 
 // The receiver holds our output back with the port's own flow control (the script's stand-in for
-// CTS held low stops a pseudo-terminal with XOFF). A run's first act on a port is a write.
-TEST(SerialPortWindows, AWriteTheReceiverHoldsBackEnds) {
+// CTS held low stops a pseudo-terminal with XOFF): the write ends within its time-out and fails,
+// as a run's first act on a port and after a read alike.
+TEST(SerialPortWindows, AWriteTheReceiverHoldsBackEndsAndFails) {
     const std::string port = portNamedBy("TAVRINE_TEST_HELD_COM");
     if (port.empty()) GTEST_SKIP() << "TAVRINE_TEST_HELD_COM names no port that holds output back";
     auto opener = makeSystemSerialPortOpener(nullptr);
-    SerialOpenResult opened = opener->open(port, 9600);
-    ASSERT_TRUE(opened.device) << opened.failure;
-    const WriteOutcome outcome = writeOnItsOwnThread(std::move(opened.device), "STUS\r\n");
-    EXPECT_TRUE(outcome.ended) << "the write still waits";
+    for (bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "after a read" : "first");
+        SerialOpenResult opened = opener->open(port, 9600);
+        ASSERT_TRUE(opened.device) << opened.failure;
+        char byte = 0;
+        if (readFirst) {
+            EXPECT_FALSE(opened.device->readByte(10ms, byte));
+        }
+        const WriteOutcome outcome = writeOnItsOwnThread(std::move(opened.device), "STUS\r\n");
+        EXPECT_TRUE(outcome.ended) << "the write still waits";
+        EXPECT_FALSE(outcome.result) << "a write that was held back counts as done";
+    }
 }
 
 TEST(SerialPortWindows, AFileOrAMissingDeviceIsNoPort) {
