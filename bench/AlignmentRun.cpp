@@ -31,7 +31,7 @@ const sim::TimeReplyRecord* replyBefore(const std::vector<sim::TimeReplyRecord>&
                                         std::int64_t beforeNs) {
     const sim::TimeReplyRecord* found = nullptr;
     for (const auto& reply : replies)
-        if (reply.firstByteMonotonicNs < beforeNs) found = &reply;
+        if (reply.firstByteBootNs < beforeNs) found = &reply;
     return found;
 }
 
@@ -40,20 +40,17 @@ const sim::TimeReplyRecord* replyBefore(const std::vector<sim::TimeReplyRecord>&
 void measureSet(const RecordingClock::Set& set, const std::vector<sim::TimeReplyRecord>& replies,
                 int placing, RunSample& sample) {
     const sim::ClockPair pair = sim::readClockPair();
-    const std::int64_t monotonicToRealtime = pair.realtimeNs - pair.monotonicNs;
-    const std::int64_t trueNs = set.atMonotonicNs + monotonicToRealtime;
+    const std::int64_t bootToRealtime = pair.realtimeNs - pair.bootNs;
+    const std::int64_t trueNs = set.atBootNs + bootToRealtime;
     sample.clockSet = true;
-    sample.errorMs = static_cast<double>(localTimeToUnixNs(set.value) - trueNs) / 1e6;
-    sample.setAfterLastReadUs =
-        static_cast<double>(set.atMonotonicNs - set.lastReadMonotonicNs) / 1e3;
-    if (const auto* reply = replyBefore(replies, set.atMonotonicNs)) {
+    sample.errorMs = static_cast<double>(toUnixNs(set.value) - trueNs) / 1e6;
+    sample.setAfterLastReadUs = static_cast<double>(set.atBootNs - set.lastReadBootNs) / 1e3;
+    if (const auto* reply = replyBefore(replies, set.atBootNs)) {
         sample.setAfterReplyMs =
-            static_cast<double>(set.atMonotonicNs - reply->firstByteMonotonicNs - NsPerSecond) /
-            1e6;
+            static_cast<double>(set.atBootNs - reply->firstByteBootNs - NsPerSecond) / 1e6;
         const std::size_t last = static_cast<std::size_t>(reply - replies.data());
         for (std::size_t k = last + 1; k-- > 0 && last - k < static_cast<std::size_t>(placing);) {
-            std::int64_t lag =
-                (replies[k].firstByteMonotonicNs + monotonicToRealtime) % NsPerSecond;
+            std::int64_t lag = (replies[k].firstByteBootNs + bootToRealtime) % NsPerSecond;
             if (lag > NsPerSecond / 2) lag -= NsPerSecond;
             const double lagUs = static_cast<double>(lag) / 1e3;
             if (k == last || lagUs < sample.replyLagUs) sample.replyLagUs = lagUs;
@@ -70,7 +67,7 @@ const char* modeName(BenchMode mode) {
 const char* modeDescription(BenchMode mode) {
     return mode == BenchMode::Baseline
                ? "tick in 15.625 ms steps, busy event pump, SetAlignment::Tick"
-               : "real clock, sleeping event pump, SetAlignment::Monotonic";
+               : "real clock, sleeping event pump, SetAlignment::BootClock";
 }
 
 ModeResult runAlignmentMode(BenchMode mode, int runs, double pcOffsetSeconds) {
@@ -96,7 +93,7 @@ ModeResult runAlignmentMode(BenchMode mode, int runs, double pcOffsetSeconds) {
             host = std::make_unique<SleepingHost>();
         const RegionalSettings regional = RegionalSettings::japanese();
         Synchroniser sync(state, *host, regional,
-                          baseline ? SetAlignment::Tick : SetAlignment::Monotonic);
+                          baseline ? SetAlignment::Tick : SetAlignment::BootClock);
 
         std::mt19937_64 random(std::random_device{}());
         std::uniform_int_distribution<std::int64_t> phase(0, BaselineClock::StepNs - 1);
@@ -107,14 +104,14 @@ ModeResult runAlignmentMode(BenchMode mode, int runs, double pcOffsetSeconds) {
             host->lastStatus.clear();
             RunSample sample;
             const std::int64_t cpuStart = threadCpuNs();
-            const std::int64_t wallStart = sim::monotonicNanoseconds();
+            const std::int64_t wallStart = sim::bootNanoseconds();
             try {
                 sync.TimeGetSet();
             } catch (const std::exception& e) {
                 host->lastStatus = std::string("exception: ") + e.what();
             }
             sample.cpuMs = static_cast<double>(threadCpuNs() - cpuStart) / 1e6;
-            sample.wallMs = static_cast<double>(sim::monotonicNanoseconds() - wallStart) / 1e6;
+            sample.wallMs = static_cast<double>(sim::bootNanoseconds() - wallStart) / 1e6;
             sample.lastStatus = host->lastStatus;
             if (clock.sets().size() > setsBefore)
                 measureSet(clock.sets().back(), receiver.timeReplies(), host->timeReplies(),

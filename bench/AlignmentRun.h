@@ -9,7 +9,7 @@ namespace tavrine::bench {
 enum class BenchMode {
     // Tick in 15.625 ms steps, busy event pump, set when the tick passes the reply's + 1000.
     Baseline,
-    // The real clock, a sleeping event pump, set against the reply's monotonic time stamp.
+    // The real clock, a sleeping event pump, set against the reply's boot-clock time stamp.
     Ours,
 };
 
@@ -19,9 +19,10 @@ const char* modeDescription(BenchMode mode);
 // What one run measured.
 struct RunSample {
     bool clockSet = false;
-    double errorMs = 0.0;            // value set minus the receiver's time at that instant
-    double setAfterReplyMs = 0.0;    // set instant minus (reply's first byte + 1 s), both monotonic
-    double replyLagUs = 0.0;         // the simulator's first-byte write after its own boundary
+    double errorMs = 0.0; // value set minus the receiver's time at that instant
+    double setAfterReplyMs =
+        0.0;                 // set instant minus (reply's first byte + 1 s), both on the boot clock
+    double replyLagUs = 0.0; // the simulator's first-byte write after its own boundary
     double setAfterLastReadUs = 0.0; // set call after the run's last clock read
     double cpuMs = 0.0;              // this thread's CPU time during the run
     double wallMs = 0.0;

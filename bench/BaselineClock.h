@@ -7,7 +7,7 @@
 
 namespace tavrine::bench {
 
-// The tick and the monotonic clock both advance only at the default Windows timer interrupt
+// The tick and the boot clock both advance only at the default Windows timer interrupt
 // (64 per second), so nothing finer than a step can be seen. The wall clock is the machine's;
 // the clock is never set (wrap it in a RecordingClock).
 class BaselineClock final : public Clock {
@@ -19,10 +19,10 @@ public:
     void setPhaseNs(std::int64_t phaseNs) { phaseNs_ = phaseNs; }
 
     std::uint32_t tickCount() const override;
-    std::int64_t monotonicNanoseconds() const override;
-    DateTime now() const override;
+    std::int64_t bootNanoseconds() const override;
+    SysTime now() const override;
     // Refuses: this clock only reads.
-    std::string setLocalTime(const LocalTime& t) override;
+    std::string set(const std::function<SysTime()>& valueNow) override;
 
 private:
     std::int64_t phaseNs_ = 0;

@@ -9,7 +9,7 @@ void SleepingHost::processEvents(std::chrono::nanoseconds maxWait) {
     if (maxWait.count() <= 0) return;
     timespec left{static_cast<time_t>(maxWait.count() / 1'000'000'000),
                   static_cast<long>(maxWait.count() % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
+    while (clock_nanosleep(CLOCK_BOOTTIME, 0, &left, &left) == EINTR) {
     }
 }
 

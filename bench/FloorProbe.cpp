@@ -15,9 +15,9 @@
 namespace tavrine::bench {
 namespace {
 
-std::int64_t monotonicNs() {
+std::int64_t bootNs() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
@@ -34,7 +34,7 @@ std::int64_t monotonicNs() {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, -1) <= 0) _exit(0);
-        const std::int64_t arrived = monotonicNs();
+        const std::int64_t arrived = bootNs();
         char byte;
         if (read(fd, &byte, 1) != 1 || byte == 'q') _exit(0);
         if (write(results, &arrived, sizeof arrived) != sizeof arrived) _exit(1);
@@ -64,7 +64,7 @@ std::vector<double> measureFloorMs(int samples) {
         for (int i = 0; i < samples; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs(random)));
             const char byte = 'x';
-            const std::int64_t written = monotonicNs();
+            const std::int64_t written = bootNs();
             if (write(master, &byte, 1) != 1) break;
             std::int64_t arrived = 0;
             if (read(results[0], &arrived, sizeof arrived) != sizeof arrived) break;

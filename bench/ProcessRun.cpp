@@ -26,9 +26,9 @@
 namespace tavrine::bench {
 namespace {
 
-std::int64_t monotonicNs() {
+std::int64_t bootNs() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
@@ -86,7 +86,7 @@ ModeResult runProcessMode(BenchMode mode, int runs, double pcOffsetSeconds,
             const std::string out = dir + "/run.out";
             const bool baseline = mode == BenchMode::Baseline;
             const std::size_t setsBefore = readAll(setLog).size();
-            const std::int64_t start = monotonicNs();
+            const std::int64_t start = bootNs();
             const pid_t pid =
                 baseline
                     ? spawnWithoutClockRight({paths.baselineRun, device, offset}, {}, out)
@@ -97,7 +97,7 @@ ModeResult runProcessMode(BenchMode mode, int runs, double pcOffsetSeconds,
             int status = 0;
             rusage usage{};
             wait4(pid, &status, 0, &usage);
-            sample.wallMs = static_cast<double>(monotonicNs() - start) / 1e6;
+            sample.wallMs = static_cast<double>(bootNs() - start) / 1e6;
             sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
             const std::string set = baseline ? readAll(out) : readAll(setLog).substr(setsBefore);

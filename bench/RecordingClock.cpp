@@ -5,9 +5,9 @@
 namespace tavrine::bench {
 namespace {
 
-std::int64_t realMonotonicNs() {
+std::int64_t realBootNs() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
@@ -18,35 +18,28 @@ RecordingClock::RecordingClock(const Clock& base, double offsetSeconds)
 
 std::uint32_t RecordingClock::tickCount() const {
     const std::uint32_t tick = simulated_.tickCount();
-    lastReadNs_ = realMonotonicNs();
+    lastReadNs_ = realBootNs();
     return tick;
 }
 
-std::int64_t RecordingClock::monotonicNanoseconds() const {
-    const std::int64_t ns = simulated_.monotonicNanoseconds();
-    lastReadNs_ = realMonotonicNs();
+std::int64_t RecordingClock::bootNanoseconds() const {
+    const std::int64_t ns = simulated_.bootNanoseconds();
+    lastReadNs_ = realBootNs();
     return ns;
 }
 
-DateTime RecordingClock::now() const {
+SysTime RecordingClock::now() const {
     return simulated_.now();
 }
 
-std::string RecordingClock::setLocalTime(const LocalTime& t) {
-    // Taken first: the instant a real set would begin.
-    sets_.push_back({t, realMonotonicNs(), lastReadNs_});
-    return simulated_.setLocalTime(t);
-}
-
-Clock::PreparedSet RecordingClock::prepareSet(DateTime t) const {
-    return simulated_.prepareSet(t);
-}
-
-std::string RecordingClock::setPrepared(const PreparedSet& set, std::int64_t laterNs) {
-    const std::int64_t at = realMonotonicNs();
-    const double laterDays = static_cast<double>(laterNs) / 1e9 * OneSecond;
-    sets_.push_back({decodeDateTimePrecise(DateTime{set.local.days + laterDays}), at, lastReadNs_});
-    return simulated_.setPrepared(set, laterNs);
+std::string RecordingClock::set(const std::function<SysTime()>& valueNow) {
+    return simulated_.set([&] {
+        const std::int64_t lastRead = lastReadNs_;
+        const SysTime value = valueNow();
+        // Taken right after the value: the instant a real set would begin.
+        sets_.push_back({value, realBootNs(), lastRead});
+        return value;
+    });
 }
 
 } // namespace tavrine::bench

@@ -14,23 +14,20 @@ namespace tavrine::bench {
 class RecordingClock final : public Clock {
 public:
     struct Set {
-        LocalTime value;            // as the run asked for it (local time)
-        std::int64_t atMonotonicNs; // real CLOCK_MONOTONIC when the set was called
-        // Real CLOCK_MONOTONIC at the run's last tick or monotonic read before the set: the gap
-        // to atMonotonicNs is time the run lost between deciding and setting.
-        std::int64_t lastReadMonotonicNs;
+        SysTime value;         // as the run set it
+        std::int64_t atBootNs; // real CLOCK_BOOTTIME when the value was taken
+        // Real CLOCK_BOOTTIME at the run's last tick or boot-clock read before the set: the gap
+        // to atBootNs is time the run lost between deciding and setting.
+        std::int64_t lastReadBootNs;
     };
 
     explicit RecordingClock(const Clock& base, double offsetSeconds = 0.0);
 
     std::uint32_t tickCount() const override;
-    std::int64_t monotonicNanoseconds() const override;
-    DateTime now() const override;
-    // Records the call and moves the offset; always succeeds.
-    std::string setLocalTime(const LocalTime& t) override;
-    // As the simulated clock prepares and sets; recorded as setLocalTime records.
-    PreparedSet prepareSet(DateTime t) const override;
-    std::string setPrepared(const PreparedSet& set, std::int64_t laterNs) override;
+    std::int64_t bootNanoseconds() const override;
+    SysTime now() const override;
+    // Records the set and moves the offset; always succeeds.
+    std::string set(const std::function<SysTime()>& valueNow) override;
 
     // Puts the wall clock `seconds` away from base's (positive: ahead).
     void setOffsetSeconds(double seconds) { simulated_.setOffsetSeconds(seconds); }

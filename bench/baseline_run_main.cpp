@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
     }
     const auto& set = clock.sets().back();
     timespec mono{};
-    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clock_gettime(CLOCK_BOOTTIME, &mono);
     const std::int64_t realAtSet =
-        unixNanosecondsNow() -
-        (static_cast<std::int64_t>(mono.tv_sec) * 1000000000 + mono.tv_nsec - set.atMonotonicNs);
-    std::printf("%lld %lld\n", static_cast<long long>(localTimeToUnixNs(set.value, realAtSet)),
+        toUnixNs(realTimeNow()) -
+        (static_cast<std::int64_t>(mono.tv_sec) * 1000000000 + mono.tv_nsec - set.atBootNs);
+    std::printf("%lld %lld\n", static_cast<long long>(toUnixNs(set.value)),
                 static_cast<long long>(realAtSet));
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 // A run that a conversion error ended gives no reading, for the same reason as a faulty one.
 RunReport queryRun(Synchroniser& sync) {
     try {
-        return sync.TimeGetSet();
+        return sync.TimeGetSet(RunMode::Query);
     } catch (const EConvertError& e) {
         RunReport report;
         report.outcome = RunOutcome::ReceiverFault;
@@ -28,12 +28,11 @@ RunReport queryRun(Synchroniser& sync) {
 int runChronyFeedLoop(Synchroniser& sync, const ChronyFeedSettings& settings, EventLog& log,
                       CommandContext& context) {
     const std::unique_ptr<StopRequests> stop = catchStopRequests();
-    sync.setQueryOnly(true);
     ChronyFeed feed(log);
     const Clock& clock = context.clock;
     const std::int64_t intervalNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(settings.interval).count();
-    std::int64_t nextStart = clock.monotonicNanoseconds();
+    std::int64_t nextStart = clock.bootNanoseconds();
     do {
         const ChronyFeed::Step step =
             feed.feed(queryRun(sync), settings.noAdjustLimit, settings.socketPath);
@@ -43,8 +42,8 @@ int runChronyFeedLoop(Synchroniser& sync, const ChronyFeedSettings& settings, Ev
                    << std::flush;
         }
         // A run longer than the interval is followed by the next at once, not by a burst.
-        nextStart = std::max(nextStart + intervalNs, clock.monotonicNanoseconds());
-    } while (!stop->waitFor(std::chrono::nanoseconds(nextStart - clock.monotonicNanoseconds())));
+        nextStart = std::max(nextStart + intervalNs, clock.bootNanoseconds());
+    } while (!stop->waitFor(std::chrono::nanoseconds(nextStart - clock.bootNanoseconds())));
     log.WriteLog("[Chrony] Stopped");
     context.err << context.programName << ": stopped\n" << std::flush;
     return ExitAdjusted;

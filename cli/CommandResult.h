@@ -24,7 +24,7 @@ struct CommandResult {
     // the PC clock is behind). Known once the receiver has given its date and time.
     std::optional<double> differenceSeconds() const {
         if (!report.radioTime || !report.pcTime) return std::nullopt;
-        return (report.radioTime->days - report.pcTime->days) * 86400.0;
+        return secondsBetween(*report.pcTime, *report.radioTime);
     }
 };
 

@@ -6,10 +6,11 @@
 namespace tavrine {
 
 enum ExitStatus : int {
-    ExitAdjusted = 0,        // the clock was set; with --query: the receiver answered
-    ExitNotAdjusted = 1,     // the difference reached the no-adjust limit
-    ExitNoAnswer = 2,        // the receiver did not answer, is not adjusted, or is faulty
-    ExitPortFailure = 3,     // the port could not be opened (missing or held) or closed
+    ExitAdjusted = 0,    // the clock was set; with --query: the receiver answered
+    ExitNotAdjusted = 1, // the difference reached the no-adjust limit
+    ExitNoAnswer = 2,    // the receiver did not answer, is not adjusted, or is faulty; or the clock
+                         // jumped while the run waited to set it
+    ExitPortFailure = 3, // the port could not be opened (missing or held) or closed
     ExitConversionError = 4, // a reply could not be converted to a date and time
     ExitSetFailure = 5,      // the system refused to set the clock
     ExitBadUsage = 64,       // the command line or a file it names is wrong (sysexits' EX_USAGE)
@@ -25,6 +26,7 @@ constexpr ExitStatus exitStatusFor(RunOutcome outcome) {
     case RunOutcome::NoAnswer:
     case RunOutcome::ReceiverFault:
     case RunOutcome::Inconsistent:
+    case RunOutcome::ClockJumped:
         return ExitNoAnswer;
     case RunOutcome::SetFailed:
         return ExitSetFailure;

@@ -1,6 +1,7 @@
 #include "cli/JsonReport.h"
 
 #include "cli/JsonText.h"
+#include "core/system/TimeZones.h"
 
 namespace tavrine {
 
@@ -23,6 +24,8 @@ std::string outcomeName(const CommandResult& result) {
         return "receiver-fault";
     case RunOutcome::Inconsistent:
         return "inconsistent";
+    case RunOutcome::ClockJumped:
+        return "clock-jumped";
     case RunOutcome::SetFailed:
         return "set-failed";
     case RunOutcome::CloseFailed:
@@ -47,8 +50,8 @@ std::string jsonReport(const CommandResult& result) {
     report["port"] = result.port;
     report["device"] = result.devicePath;
     report["noAdjustMinutes"] = result.noAdjustLimit;
-    report["radioTime"] = r.radioTime ? jsonTime(*r.radioTime) : Json(nullptr);
-    report["pcTime"] = r.pcTime ? jsonTime(*r.pcTime) : Json(nullptr);
+    report["radioTime"] = r.radioTime ? jsonTime(localDateTime(*r.radioTime)) : Json(nullptr);
+    report["pcTime"] = r.pcTime ? jsonTime(localDateTime(*r.pcTime)) : Json(nullptr);
     // Microseconds are as fine as a date-time value carries.
     report["differenceSeconds"] = jsonDecimal(result.differenceSeconds(), 6);
     report["adjustmentSeconds"] = jsonDecimal(r.adjustmentSeconds, 6);

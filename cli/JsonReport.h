@@ -8,8 +8,9 @@
 namespace tavrine {
 
 // The object, without a line end (see jsonLine). Members, in this order:
-//   outcome            "adjusted", "answered", "limit-reached", "no-answer", "open-failed",
-//                      "close-failed", "busy", "set-failed" or "conversion-error"
+//   outcome            "adjusted", "answered", "limit-reached", "no-answer", "receiver-fault",
+//                      "inconsistent", "clock-jumped", "open-failed", "close-failed", "busy",
+//                      "set-failed" or "conversion-error"
 //   exitStatus         the command's exit status
 //   query              true for a --query run
 //   port, device, noAdjustMinutes   the port as given, where it leads, and the limit

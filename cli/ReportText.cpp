@@ -3,6 +3,7 @@
 #include "cli/Utf8Text.h"
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
+#include "core/system/TimeZones.h"
 
 #include <cstdio>
 
@@ -26,8 +27,11 @@ std::string queryLines(const CommandResult& result, const RegionalSettings& regi
     const char* which = tenThousandths > 0   ? "the PC clock is behind"
                         : tenThousandths < 0 ? "the PC clock is ahead"
                                              : "the clocks agree";
-    return line("Radio clock: " + RadioTimeText(r.radioTime.value_or(DateTime{}), regional)) +
-           line("PC clock:    " + withMilliseconds(r.pcTime.value_or(DateTime{}), regional)) +
+    const SysTime never{};
+    return line("Radio clock: " +
+                RadioTimeText(localDateTime(r.radioTime.value_or(never)), regional)) +
+           line("PC clock:    " +
+                withMilliseconds(localDateTime(r.pcTime.value_or(never)), regional)) +
            line("Difference:  " + CurrToStr(difference, regional) + "s (" + which + ")");
 }
 
@@ -76,6 +80,10 @@ ReportText reportText(const CommandResult& result, const RegionalSettings& regio
     case RunOutcome::Inconsistent:
         text.err = line(r.statusText) + line(prefix + "the receiver is faulty: " + r.receiverFault +
                                              "; the clock was left alone");
+        break;
+    case RunOutcome::ClockJumped:
+        text.err =
+            line(r.statusText) + line(prefix + r.receiverFault + "; the clock was left alone");
         break;
     case RunOutcome::CloseFailed:
         text.err = line(r.statusText) + line(prefix + closeFailure(result, regional));

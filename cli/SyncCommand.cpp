@@ -100,7 +100,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     AppState state(*ports.opener, clock);
     state.Log.CsvLog = settings.csvLog;
     state.Log.RecordTemperature = settings.temperature;
-    state.Log.LogFileName = logFileNameFor(logBase, clock.now(), settings.csvLog);
+    state.Log.LogFileName = logFileNameFor(logBase, localDateTime(clock.now()), settings.csvLog);
     state.hardwareClock = context.hardwareClock;
 
     const RegionalSettings regional = readPlatformRegionalSettings();
@@ -117,14 +117,13 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
                                       settings.noAdjustLimit};
         return runChronyFeedLoop(sync, feed, feedLog, context);
     }
-    sync.setQueryOnly(options.query);
 
     CommandResult result;
     result.query = options.query;
     result.port = settings.port;
     result.noAdjustLimit = settings.noAdjustLimit;
     try {
-        result.report = sync.TimeGetSet();
+        result.report = sync.TimeGetSet(options.query ? RunMode::Query : RunMode::Set);
         result.exitStatus = exitStatusFor(result.report.outcome);
     } catch (const EConvertError& e) {
         result.report.statusText = host.statusText();

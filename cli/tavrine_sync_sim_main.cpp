@@ -50,23 +50,19 @@ public:
     SetLoggingClock(tavrine::SimulatedClock& clock, std::string logPath)
         : clock_(clock), logPath_(std::move(logPath)) {}
     std::uint32_t tickCount() const override { return clock_.tickCount(); }
-    std::int64_t monotonicNanoseconds() const override { return clock_.monotonicNanoseconds(); }
-    tavrine::DateTime now() const override { return clock_.now(); }
-    std::string setLocalTime(const tavrine::LocalTime& t) override {
-        const std::int64_t realNs = tavrine::unixNanosecondsNow();
-        const std::int64_t valueNs = tavrine::localTimeToUnixNs(
-            t, realNs + static_cast<std::int64_t>(clock_.offsetSeconds() * 1e9));
-        std::string failure = clock_.setLocalTime(t);
+    std::int64_t bootNanoseconds() const override { return clock_.bootNanoseconds(); }
+    tavrine::SysTime now() const override { return clock_.now(); }
+    std::string set(const std::function<tavrine::SysTime()>& valueNow) override {
+        std::int64_t valueNs = 0;
+        std::int64_t realNs = 0;
+        std::string failure = clock_.set([&] {
+            const tavrine::SysTime value = valueNow();
+            realNs = tavrine::toUnixNs(tavrine::realTimeNow());
+            valueNs = tavrine::toUnixNs(value);
+            return value;
+        });
         if (failure.empty())
             std::ofstream(logPath_, std::ios::app) << valueNs << " " << realNs << "\n";
-        return failure;
-    }
-    PreparedSet prepareSet(tavrine::DateTime t) const override { return clock_.prepareSet(t); }
-    std::string setPrepared(const PreparedSet& set, std::int64_t laterNs) override {
-        const std::int64_t realNs = tavrine::unixNanosecondsNow();
-        std::string failure = clock_.setPrepared(set, laterNs);
-        if (failure.empty())
-            std::ofstream(logPath_, std::ios::app) << set.unixNs + laterNs << " " << realNs << "\n";
         return failure;
     }
 

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev
   # Header-only, for tavrine-sync's options and JSON, in the Linux and the Windows build alike.
   libcli11-dev nlohmann-json3-dev
+  # Zones of the system's database from any thread (Howard Hinnant's tz library).
+  libhowardhinnant-date-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
   g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip

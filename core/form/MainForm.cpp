@@ -6,6 +6,7 @@
 #include "core/rtl/DateTimeText.h"
 #include "core/settings/ReceiverSettings.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/system/TimeZones.h"
 
 #include <algorithm>
 
@@ -70,7 +71,8 @@ void MainForm::FormCreate() {
     state_.Log.CsvLog = view_.isChecked(CheckBoxId::CBcsv);
     state_.Log.DecimalSeparator = regional_.decimalSeparator;
     state_.Log.RecordTemperature = view_.isChecked(CheckBoxId::CBTemp);
-    state_.Log.LogFileName = logFileNameFor(files_.logBase, state_.clock.now(), state_.Log.CsvLog);
+    state_.Log.LogFileName =
+        logFileNameFor(files_.logBase, localDateTime(state_.clock.now()), state_.Log.CsvLog);
     logEvent("[Start Program] " + StartText);
     view_.setStatusText(StartText);
     if (DebugMode) logEvent("★デバッグモード★");
@@ -170,31 +172,30 @@ std::string MainForm::chronySocket() const {
 
 void MainForm::feedChrony(const std::string& socketPath) {
     RunReport report;
-    synchroniser_.setQueryOnly(true);
     try {
-        report = synchroniser_.TimeGetSet();
+        report = synchroniser_.TimeGetSet(RunMode::Query);
     } catch (const EConvertError& e) {
         // Missed as any fault; the error box follows as for every run.
-        synchroniser_.setQueryOnly(false);
         report.outcome = RunOutcome::ReceiverFault;
         report.receiverFault = e.what();
         chronyFeed_.feed(report, noAdjustLimit(), socketPath);
         throw;
     }
-    synchroniser_.setQueryOnly(false);
     const ChronyFeed::Step step = chronyFeed_.feed(report, noAdjustLimit(), socketPath);
     if (step.sent) {
-        setStatusText("Chrony " + TimeToStr(state_.clock.now(), regional_) + "(" +
+        setStatusText("Chrony " + TimeToStr(localDateTime(state_.clock.now()), regional_) + "(" +
                       CurrToStr(step.sent->offsetSeconds, regional_) + "s)<" +
                       report.clockStatusLine + ">");
     } else if (step.held && report.radioTime) {
         // A single reading is sent once the next one agrees with it.
-        setStatusText("Chrony [" + RadioTimeText(*report.radioTime, regional_) + "] 確認待ち");
+        setStatusText("Chrony [" + RadioTimeText(localDateTime(*report.radioTime), regional_) +
+                      "] 確認待ち");
     } else if (step.sendFailed) {
         setStatusText("[Error]chronyに時刻を渡せません。(" + step.problem + ")");
     } else if (report.outcome == RunOutcome::Answered && report.radioTime) {
         // The limit refused the reading, as it refuses a set.
-        setStatusText("Don't Adjust [" + RadioTimeText(*report.radioTime, regional_) + "]");
+        setStatusText("Don't Adjust [" +
+                      RadioTimeText(localDateTime(*report.radioTime), regional_) + "]");
     }
 }
 

@@ -4,13 +4,14 @@
 #include "core/rtl/DateTimeText.h"
 #include "core/system/AnsiText.h"
 #include "core/system/ExecutablePath.h"
+#include "core/system/TimeZones.h"
 
 #include <algorithm>
 
 namespace tavrine {
 
 std::string EventLog::recordFor(std::string message) {
-    std::string stamp = logTimeStamp(clock_.now());
+    std::string stamp = logTimeStamp(localDateTime(clock_.now()));
     if (!CsvLog) return "[" + stamp + "] " + message;
 
     std::string row;

@@ -60,7 +60,7 @@ std::string TRS232::ReadLine() {
     char byte = 0;
     const bool got = FHandle->readByte(FirstByteTimeout, byte);
     FLastRecvTick = clock_.tickCount();
-    FLastRecvMonotonicNs = clock_.monotonicNanoseconds() - FHandle->characterTime().count();
+    FLastRecvBootNs = clock_.bootNanoseconds() - FHandle->characterTime().count();
     std::string result;
     if (!got) return result;
     result += byte;

@@ -40,9 +40,9 @@ public:
     std::string Query(const std::string& command);
     int InQueueCount();
     std::uint32_t LastRecvTick() const { return FLastRecvTick; }
-    // The monotonic instant (ns) at which the latest line's first byte began on the line:
+    // The boot-clock instant (ns) at which the latest line's first byte began on the line:
     // taken with the tick and corrected by the device's character time.
-    std::int64_t LastRecvMonotonicNs() const { return FLastRecvMonotonicNs; }
+    std::int64_t LastRecvBootNs() const { return FLastRecvBootNs; }
     // Whether the latest line ended with its LF; false for one cut short by a time-out or by
     // the length limit, and for an empty result.
     bool LastLineComplete() const { return FLastLineComplete; }
@@ -61,7 +61,7 @@ private:
     std::string FLastOpenFailure;
     int FBaudRate = 0;
     std::uint32_t FLastRecvTick = 0;
-    std::int64_t FLastRecvMonotonicNs = 0;
+    std::int64_t FLastRecvBootNs = 0;
     bool FLastLineComplete = false;
 };
 

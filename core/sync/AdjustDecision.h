@@ -1,16 +1,18 @@
 // The two judgements of a run: may the clock be corrected, and is the correction large.
 #pragma once
 
-#include "core/rtl/DateTime.h"
+#include "core/system/Instant.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace tavrine {
 
-// |a - b| in minutes, counted in whole microseconds (the resolution of a date-time value), so
-// that times a whole number of minutes apart are exactly that many minutes apart.
-inline long double differenceMinutes(DateTime a, DateTime b) {
-    long long micros = std::llround(std::fabs(a.days - b.days) * 86400e6);
+// |a - b| in minutes, counted in whole microseconds, so that times a whole number of minutes
+// apart are exactly that many minutes apart.
+inline long double differenceMinutes(SysTime a, SysTime b) {
+    const long long micros =
+        std::llabs(std::chrono::round<std::chrono::microseconds>(a - b).count());
     return static_cast<long double>(micros) / 60e6L;
 }
 

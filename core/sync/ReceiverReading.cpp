@@ -54,25 +54,33 @@ bool isPrintableLine(const std::string& line) {
 }
 
 std::optional<ReceiverDate> parseReceiverDate(const std::string& reply) {
-    if (reply.size() != 14 || reply[4] != '/' || reply[7] != '/' || reply[10] != ' ')
+    if (reply.size() < 10 || reply[4] != '/' || reply[7] != '/' || !isPrintableLine(reply))
         return std::nullopt;
-    ReceiverDate date{digits(reply, 0, 4), digits(reply, 5, 2), digits(reply, 8, 2), -1};
+    ReceiverDate date{digits(reply, 0, 4), digits(reply, 5, 2), digits(reply, 8, 2), {}};
     if (date.year < 0 || date.month < 0 || date.day < 0) return std::nullopt;
-    const std::string weekday = reply.substr(11);
-    for (std::size_t i = 0; i < Weekdays.size(); ++i)
-        if (weekday == Weekdays[i]) date.weekday = static_cast<int>(i);
-    if (date.weekday < 0) return std::nullopt;
+    std::size_t at = 10;
+    while (at < reply.size() && reply[at] == ' ')
+        ++at;
+    const bool wordEnds =
+        at + 3 == reply.size() || (at + 3 < reply.size() && !isLetter(reply[at + 3]));
+    for (std::size_t i = 0; i < Weekdays.size() && wordEnds; ++i) {
+        bool same = true;
+        for (std::size_t k = 0; k < 3; ++k)
+            same = same && (reply[at + k] & ~0x20) == Weekdays[i][k];
+        if (same) date.weekday = static_cast<int>(i);
+    }
     return date;
 }
 
 std::optional<ReceiverTime> parseReceiverTime(const std::string& reply) {
-    if (reply.size() != 8 || reply[2] != ':' || reply[5] != ':') return std::nullopt;
+    if (reply.size() < 8 || reply[2] != ':' || reply[5] != ':' || !isPrintableLine(reply))
+        return std::nullopt;
     ReceiverTime time{digits(reply, 0, 2), digits(reply, 3, 2), digits(reply, 6, 2)};
     if (time.hour < 0 || time.minute < 0 || time.second < 0) return std::nullopt;
     return time;
 }
 
-DateTime receiverDateTime(const ReceiverDate& date, const ReceiverTime& time) {
+LocalTime receiverWallTime(const ReceiverDate& date, const ReceiverTime& time) {
     if (!isValidDate(date.year, date.month, date.day) || time.hour > 23 || time.minute > 59 ||
         time.second > 59) {
         char year[8];
@@ -82,13 +90,19 @@ DateTime receiverDateTime(const ReceiverDate& date, const ReceiverTime& time) {
                             twoDigits(time.minute) + ":" + twoDigits(time.second) +
                             "' is not a valid date and time");
     }
-    return encodeDateTime(date.year, date.month, date.day, time.hour, time.minute, time.second);
+    return decodeDateTime(
+        encodeDateTime(date.year, date.month, date.day, time.hour, time.minute, time.second));
+}
+
+std::string timeText(const ReceiverTime& t) {
+    return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
 }
 
 bool weekdayAgrees(const ReceiverDate& date) {
+    if (!date.weekday) return true;
     if (!isValidDate(date.year, date.month, date.day)) return false;
     return decodeDateTime(encodeDateTime(date.year, date.month, date.day, 0, 0, 0)).dayOfWeek ==
-           date.weekday;
+           *date.weekday;
 }
 
 } // namespace tavrine

@@ -17,16 +17,20 @@ bool hasWordAdjusted(const std::string& line);
 // A status line that may be trusted: printable ASCII only (no control or NUL bytes).
 bool isPrintableLine(const std::string& line);
 
-// The date reply's parts: "yyyy/mm/dd WWW", the weekday in English capitals (SUN to SAT).
+// The date reply's parts. The reply is printable text whose first 10 characters are
+// "yyyy/mm/dd" in digits; what follows may be absent or anything printable. When it begins (after
+// blanks) with an English three-letter weekday (SUN to SAT, any letter case) that weekday is kept,
+// to be checked against the date.
 struct ReceiverDate {
     int year = 0;
     int month = 0;
     int day = 0;
-    int weekday = 0; // 0 = Sunday
+    std::optional<int> weekday; // 0 = Sunday
 };
 std::optional<ReceiverDate> parseReceiverDate(const std::string& reply);
 
-// The time reply's parts: "hh:mm:ss" on a 24-hour clock.
+// The time reply's parts: printable text that begins "hh:mm:ss" in digits on a 24-hour clock;
+// whatever printable text follows (check characters, a temperature) is ignored.
 struct ReceiverTime {
     int hour = 0;
     int minute = 0;
@@ -34,12 +38,20 @@ struct ReceiverTime {
 };
 std::optional<ReceiverTime> parseReceiverTime(const std::string& reply);
 
-// The date-time the two replies name. A reply of the right form that is no valid date or time
-// (month 13, hour 24) throws EConvertError "'<yyyy/mm/dd> <hh:mm:ss>' is not a valid date and
-// time", as the run-time library's conversion does.
-DateTime receiverDateTime(const ReceiverDate& date, const ReceiverTime& time);
+// "hh:mm:ss", for messages.
+std::string timeText(const ReceiverTime& t);
 
-// True when the weekday the receiver told is the weekday of its date.
+// Seconds since the receiver's midnight.
+inline int secondOfDay(const ReceiverTime& t) {
+    return (t.hour * 60 + t.minute) * 60 + t.second;
+}
+
+// The wall time the two replies name, in the receiver's zone. A reply of the right form that is
+// no valid date or time (month 13, hour 24) throws EConvertError "'<yyyy/mm/dd> <hh:mm:ss>' is
+// not a valid date and time", as the run-time library's conversion does.
+LocalTime receiverWallTime(const ReceiverDate& date, const ReceiverTime& time);
+
+// True when the receiver told no weekday, or the weekday of its date.
 bool weekdayAgrees(const ReceiverDate& date);
 
 } // namespace tavrine

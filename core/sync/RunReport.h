@@ -1,7 +1,7 @@
 // What one synchronisation run found and did, for front ends that report it (a script, a monitor).
 #pragma once
 
-#include "core/rtl/DateTime.h"
+#include "core/system/Instant.h"
 
 #include <optional>
 #include <string>
@@ -15,27 +15,31 @@ enum class RunOutcome {
     Busy,         // another run holds the port
     OpenFailed,   // the port could not be opened
     NoAnswer,     // the receiver did not answer or is not adjusted
-    // A reply was empty, cut short or not of its form, or told a weekday not of its date.
+    // A reply was empty, cut short or not of its form, told a weekday not of its date, or the
+    // replies did not show where the receiver's seconds begin.
     ReceiverFault,
     // The reading to be set disagreed with the first one: the receiver jumped.
     Inconsistent,
+    // The system clock jumped while the run waited for its moment, or the moment came far too
+    // late (the machine slept): the reading was too old to set.
+    ClockJumped,
     SetFailed,   // the system refused to set the clock
     CloseFailed, // the port could not be closed (after the run's other work)
 };
 
 struct RunReport {
     RunOutcome outcome = RunOutcome::Busy;
-    std::optional<DateTime> radioTime; // the receiver's date and time of the check
+    std::optional<SysTime> radioTime; // the instant the receiver's date and time of the check name
     // The PC's clock at the instant the time reply's first byte began: radioTime - pcTime is the
     // PC clock's error, however slowly the rest of the reply came.
-    std::optional<DateTime> pcTime;
+    std::optional<SysTime> pcTime;
     // Seconds the PC clock was moved (when it was set), positive when it was behind.
     std::optional<double> adjustmentSeconds;
     // The clock was set: the run adjusted it, or did and then could not close the port.
     bool clockWasSet = false;
-    std::string setFailure;                 // SetFailed: the system's reason
-    std::string openFailure;                // OpenFailed: why, with the device path
-    std::string receiverFault;              // ReceiverFault, Inconsistent: what was wrong, in words
+    std::string setFailure;    // SetFailed: the system's reason
+    std::string openFailure;   // OpenFailed: why, with the device path
+    std::string receiverFault; // ReceiverFault, Inconsistent, ClockJumped: what was wrong, in words
     std::string clockStatusLine;            // from the receiver's status reply
     std::optional<std::string> temperature; // when recorded
     std::string statusText;                 // the latest status text the run wrote

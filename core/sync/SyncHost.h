@@ -16,10 +16,10 @@ public:
     // The time zone the receiver's replies are in: "local" for this machine's, or a zone name
     // of the system's database such as "Asia/Tokyo".
     virtual std::string receiverTimeZone() const { return "local"; }
-    // How many time replies the run asks for before it sets the clock, on consecutive seconds
-    // (1 to 10, others are taken as the nearest): a delay can only make a reply late, so the
-    // least delayed one places the receiver's second boundary best. 1 asks once, as the
-    // original did.
+    // How many time replies the run asks for before it sets the clock (1 to 10, others are taken
+    // as the nearest; 2 at least are asked, since one alone cannot tell how the receiver
+    // answers): a delay can only make a reply late, so the least delayed one places the
+    // receiver's second boundary best.
     virtual int timeReplies() const { return 1; }
     // Writes the status bar's text.
     virtual void setStatusText(const std::string& text) = 0;

@@ -3,77 +3,45 @@
 #include "core/UConst.h"
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
-#include "core/rtl/IntegerText.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/sync/AdjustDecision.h"
-#include "core/system/RealtimeBoost.h"
 #include "core/system/ShortTimeSlice.h"
 #include "core/system/TimeZones.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
 
 namespace tavrine {
 namespace {
 
-// A status loop that has not found "adjusted" after this long is fed by a receiver that
-// streams without end; the run gives up as a communication error instead of freezing.
-constexpr std::int32_t StatusLoopLimitMs = 3000;
 // Replies whose tick lies this close to the 32-bit wrap are re-read after a wait.
 constexpr std::uint32_t TickWrapGuard = 4294957295u; // 2^32 - 10001
-// The last stretch before the set moment is spun, since a sleep cannot end that precisely.
-constexpr std::int64_t SpinWindowNs = 1000000;
 constexpr std::int64_t NsPerSecond = 1000000000;
-// The two readings of a run are whole seconds taken the same way, so a sound receiver's agree to
+constexpr int SecondsPerDay = 86400;
+// Around the receiver's midnight its date and time replies may name different days (the date
+// asked just before midnight, the time just after; a date that turns a little late): readings
+// this close to midnight are taken again once it has passed.
+constexpr int MidnightMarginSeconds = 10;
+// Two readings of a boundary receiver are whole seconds taken the same way, so they agree to
 // milliseconds; half a second apart already means a jump (a reading a second off would set the
 // clock a second wrong).
 constexpr double ReadingsAgreeWithinSeconds = 0.5;
-// A time reply that began later than this after its command waited for the receiver's second
-// boundary, so the next one can be expected a whole number of seconds later.
-constexpr std::int64_t PromptReplyNs = 20000000;
-// The run leaves its event pump this long before an expected reply and waits for the reply's
-// first byte in the system, so that it is woken the moment the byte comes.
-constexpr std::int64_t ExpectLeadNs = 2000000;
-// The set phase's time replies start on consecutive second boundaries of the receiver, and each
-// first byte is seen late only by what stands between the line and this program (the kernel's
-// hand-over, a busy machine's scheduler: up to some tens of milliseconds under heavy load), never
-// early. So the replies' offsets from their nominal seconds spread by such delays and no more. A
-// receiver that answers off its boundaries, or whose readings and boundaries disagree, spreads
-// them by hundreds of milliseconds: the bound lies between the two, well above what a loaded
-// machine delays and still far from a tenth of a second.
-constexpr std::int64_t TimeReplySpreadNs = 50000000;
-constexpr int SecondsPerDay = 86400;
+// A prompt receiver's first reading names the second in which it was taken: the set reading may
+// lie up to a second and the reply's round trip after it, and this little more.
+constexpr double PromptReadingSlackSeconds = 0.1;
 
-std::string withoutLastTwo(const std::string& text) {
-    return text.size() < 2 ? std::string{} : text.substr(0, text.size() - 2);
-}
-
-// A reply as a person can read it in a message: control and non-ASCII bytes become "?".
-std::string printableReply(const std::string& reply) {
-    std::string text = reply.substr(0, 40);
-    for (char& c : text)
-        if (c < 0x20 || c > 0x7e) c = '?';
-    return "\"" + text + (reply.size() > 40 ? "...\"" : "\"");
-}
-
-int secondOfDay(const ReceiverTime& t) {
-    return (t.hour * 60 + t.minute) * 60 + t.second;
-}
-
-std::string timeText(const ReceiverTime& t) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return text;
-}
-
-// Whole hours (one or more) between two times that are that far apart to within a minute: a
-// receiver in another time zone than the PC's. 0 otherwise.
-int wholeHoursApart(DateTime radio, DateTime pc) {
-    const double seconds = (radio.days - pc.days) * 86400;
+// Whole hours (one or more, not whole days) between two instants that are that far apart to
+// within a minute: a receiver in another time zone than the PC's. 0 otherwise.
+int wholeHoursApart(SysTime radio, SysTime pc) {
+    const double seconds = secondsBetween(pc, radio);
     const double hours = std::round(seconds / 3600);
-    return hours != 0 && std::fabs(seconds - hours * 3600) <= 60 ? static_cast<int>(hours) : 0;
+    const bool wholeHours = hours != 0 && std::fabs(seconds - hours * 3600) <= 60;
+    return wholeHours && std::fmod(hours, 24) != 0 ? static_cast<int>(hours) : 0;
+}
+
+bool wholeDaysApart(SysTime radio, SysTime pc) {
+    const double days = std::round(secondsBetween(pc, radio) / SecondsPerDay);
+    return days != 0 && std::fabs(secondsBetween(pc, radio) - days * SecondsPerDay) <= 60;
 }
 
 std::string zoneHint(int hours) {
@@ -89,16 +57,12 @@ std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) {
 
 } // namespace
 
-std::string Synchroniser::ask(const char* command) {
-    return state_.RS232.Query(std::string(command) + "\r\n");
-}
-
 void Synchroniser::setStatus(RunReport& report, const std::string& text) {
     report.statusText = text;
     host_.setStatusText(text);
 }
 
-RunReport Synchroniser::TimeGetSet() {
+RunReport Synchroniser::TimeGetSet(RunMode mode) {
     RunReport report;
     TRS232& rs = state_.RS232;
     EventLog& log = state_.Log;
@@ -126,7 +90,7 @@ RunReport Synchroniser::TimeGetSet() {
     }
     if (DebugMode) log.WriteLog("オープン成功(" + rs.PortName() + ")");
     try {
-        runOpened(report);
+        runOpened(report, mode);
     } catch (...) {
         // The next run must not meet this one's port in the busy check.
         if (rs.Opened()) rs.Close();
@@ -135,8 +99,8 @@ RunReport Synchroniser::TimeGetSet() {
     return report;
 }
 
-void Synchroniser::runOpened(RunReport& report) {
-    converse(report);
+void Synchroniser::runOpened(RunReport& report, RunMode mode) {
+    converse(report, mode);
     TRS232& rs = state_.RS232;
     if (report.outcome == RunOutcome::NoAnswer || report.outcome == RunOutcome::ReceiverFault) {
         rs.Close(); // after a communication error the close's result is not examined
@@ -149,10 +113,9 @@ void Synchroniser::runOpened(RunReport& report) {
     }
 }
 
-void Synchroniser::converse(RunReport& report) {
+void Synchroniser::converse(RunReport& report, RunMode mode) {
     TRS232& rs = state_.RS232;
     EventLog& log = state_.Log;
-    secondBoundaryNs_.reset();
     // Replies are dated by when this thread wakes for them: on a busy machine a normal thread
     // with the usual time slices may wait a busy neighbour's whole turn (milliseconds) first.
     ShortTimeSlice slices;
@@ -174,59 +137,53 @@ void Synchroniser::converse(RunReport& report) {
 
     std::string statusLine;
     std::string fault;
-    switch (waitForAdjustedStatus(statusLine, fault)) {
-    case StatusSearch::Found:
+    switch (dialogue_.findAdjustedStatus(statusLine, fault)) {
+    case ReceiverDialogue::StatusSearch::Found:
         break;
-    case StatusSearch::NoAnswer:
+    case ReceiverDialogue::StatusSearch::NoAnswer:
         return communicationError(report, RunOutcome::NoAnswer, fault);
-    case StatusSearch::Fault:
+    case ReceiverDialogue::StatusSearch::Fault:
         return communicationError(report, RunOutcome::ReceiverFault, fault);
     }
     report.clockStatusLine = statusLine;
 
-    const std::optional<ReceiverDate> date = askDate(fault);
-    const std::optional<ReceiverTime> time = date ? askTime(fault) : std::nullopt;
-    const PcReading pc = readPcClock();
-    const DateTime pcAtReply = pc.atReply;
-    const std::optional<DateTime> radio = time ? toldTime(*date, *time, fault) : std::nullopt;
-    if (!radio) return communicationError(report, RunOutcome::ReceiverFault, fault);
-    long double difference = differenceMinutes(pcAtReply, *radio);
-    report.radioTime = *radio;
-    report.pcTime = pc.atFirstByte;
+    const std::optional<Reading> first = readReceiver(fault);
+    if (!first) return communicationError(report, RunOutcome::ReceiverFault, fault);
+    const SysTime pcAtFirstByte = pcClockAt(first->reply.firstByteNs);
+    report.radioTime = first->instant;
+    report.pcTime = pcAtFirstByte;
+    const long double difference = differenceMinutes(pcAtFirstByte, first->instant);
 
     if (DebugMode)
         host_.showMessage("NoAdjust:" + std::to_string(host_.noAdjustLimit()) + "\r" +
                           "補正量  :" + CurrToStr(static_cast<double>(difference), regional_));
 
-    int limit = host_.noAdjustLimit();
-    if (queryOnly_) {
+    if (mode == RunMode::Query)
         report.outcome = RunOutcome::Answered;
-    } else if (mayAdjust(difference, limit)) {
-        setPhase(statusLine, *radio, pcAtReply, report);
-    } else {
-        report.outcome = RunOutcome::LimitReached;
-        std::string radioText = RadioTimeText(*radio, regional_);
-        std::string status = "Don't Adjust [" + radioText + "]";
-        log.WriteLog("[Don't Adjust] RadioClock Time:" + radioText);
-        if (const int hours = wholeHoursApart(*radio, pcAtReply);
-            hours != 0 && isLocalZone(host_.receiverTimeZone())) {
-            report.hint = zoneHint(hours);
-            log.WriteLog("[Hint] " + report.hint);
-            status += " " + std::to_string(std::abs(hours)) +
-                      "時間のずれ: 時刻帯の設定は [Receiver] TimeZone=Asia/Tokyo";
-        }
-        setStatus(report, status);
-    }
+    else if (mayAdjust(difference, host_.noAdjustLimit()))
+        setPhase(statusLine, *first, report);
+    else
+        dontAdjust(first->instant, pcAtFirstByte, report);
 }
 
-Synchroniser::PcReading Synchroniser::readPcClock() const {
-    const Clock& clock = state_.clock;
-    const std::int64_t before = clock.monotonicNanoseconds();
-    const DateTime now = clock.now();
-    const std::int64_t after = clock.monotonicNanoseconds();
-    const std::int64_t sinceFirstByte = (before + after) / 2 - state_.RS232.LastRecvMonotonicNs();
-    return {now,
-            DateTime{now.days - static_cast<double>(sinceFirstByte) / NsPerSecond * OneSecond}};
+void Synchroniser::dontAdjust(SysTime radio, SysTime pc, RunReport& report) {
+    report.outcome = RunOutcome::LimitReached;
+    const std::string radioText = RadioTimeText(localDateTime(radio), regional_);
+    std::string status = "Don't Adjust [" + radioText + "]";
+    state_.Log.WriteLog("[Don't Adjust] RadioClock Time:" + radioText);
+    if (const int hours = wholeHoursApart(radio, pc);
+        hours != 0 && isLocalZone(host_.receiverTimeZone())) {
+        report.hint = zoneHint(hours);
+        state_.Log.WriteLog("[Hint] " + report.hint);
+        status += " " + std::to_string(std::abs(hours)) +
+                  "時間のずれ: 時刻帯の設定は [Receiver] TimeZone=Asia/Tokyo";
+    }
+    setStatus(report, status);
+}
+
+SysTime Synchroniser::pcClockAt(std::int64_t bootNs) const {
+    const ClockPair now = readClocks(state_.clock);
+    return now.system - std::chrono::nanoseconds(now.bootNs - bootNs);
 }
 
 void Synchroniser::communicationError(RunReport& report, RunOutcome outcome,
@@ -237,252 +194,165 @@ void Synchroniser::communicationError(RunReport& report, RunOutcome outcome,
     state_.Log.WriteLog("[Error] Communication Error");
 }
 
-Synchroniser::StatusSearch Synchroniser::waitForAdjustedStatus(std::string& statusLine,
-                                                               std::string& fault) {
-    TRS232& rs = state_.RS232;
-    const std::uint32_t start = state_.clock.tickCount();
-    for (;;) {
-        if (rs.InQueueCount() <= 0) {
-            fault = "no status reply with the word \"adjusted\"";
-            return StatusSearch::NoAnswer;
+std::uint32_t Synchroniser::waitPastMidnightMs(const ReceiverTime& time) {
+    const int second = secondOfDay(time);
+    if (second >= SecondsPerDay - MidnightMarginSeconds)
+        return static_cast<std::uint32_t>(SecondsPerDay - second + MidnightMarginSeconds) * 1000;
+    if (second < MidnightMarginSeconds)
+        return static_cast<std::uint32_t>(MidnightMarginSeconds - second) * 1000;
+    return 0;
+}
+
+std::optional<Synchroniser::Reading> Synchroniser::readReceiver(std::string& fault) {
+    for (bool again = false;; again = true) {
+        const std::optional<ReceiverDate> date = dialogue_.askDate(fault);
+        const std::optional<TimeReply> reply = date ? dialogue_.askTime(fault) : std::nullopt;
+        if (!reply) return std::nullopt;
+        // A date or time that no calendar has is a conversion error wherever it falls.
+        receiverWallTime(*date, reply->time);
+        if (const std::uint32_t wait = waitPastMidnightMs(reply->time); wait != 0) {
+            if (again) {
+                fault = "the receiver's time stays at midnight: " + timeText(reply->time);
+                return std::nullopt;
+            }
+            WaitPumping(wait);
+            continue;
         }
-        if (elapsedSince(start, state_.clock.tickCount()) > StatusLoopLimitMs) {
-            fault = "no status reply with the word \"adjusted\" within 3 s";
-            return StatusSearch::NoAnswer;
-        }
-        std::string line = rs.ReadLine();
-        if (DebugMode) state_.Log.WriteLog(line);
-        if (!rs.LastLineComplete()) {
-            fault = "a status reply was cut short";
-            return StatusSearch::Fault;
-        }
-        if (!hasWordAdjusted(line)) continue;
-        if (!isPrintableLine(line)) {
-            fault = "the status reply holds control bytes: " + printableReply(line);
-            return StatusSearch::Fault;
-        }
-        statusLine = line.size() < 3 ? std::string{} : withoutLastTwo(line);
-        return StatusSearch::Found;
+        const std::optional<SysTime> instant = toldInstant(*date, reply->time, fault);
+        if (!instant) return std::nullopt;
+        return Reading{*instant, *reply};
     }
 }
 
-std::string Synchroniser::askTimeReply(Watch watch, bool& seen) {
-    const std::int64_t sent = state_.clock.monotonicNanoseconds();
-    seen = true;
-    std::string reply =
-        secondBoundaryNs_ ? askOnExpectedBoundary("STIM", watch, seen) : ask("STIM");
-    // A receiver that answered at once does not answer on its boundaries: nothing to expect.
-    // Nor does a reply read late tell where a boundary was: the next is watched from its command.
-    const std::int64_t firstByte = state_.RS232.LastRecvMonotonicNs();
-    if (!reply.empty() && seen && firstByte - sent > PromptReplyNs)
-        secondBoundaryNs_ = firstByte;
-    else
-        secondBoundaryNs_.reset();
-    return reply;
-}
-
-std::string Synchroniser::askOnExpectedBoundary(const char* command, Watch watch, bool& seen) {
-    TRS232& rs = state_.RS232;
-    const Clock& clock = state_.clock;
-    if (!rs.Send(std::string(command) + "\r\n")) return {};
-    // The receiver answers on its next second boundary after the command.
-    const std::int64_t sent = clock.monotonicNanoseconds();
-    const std::int64_t expected =
-        *secondBoundaryNs_ + ((sent - *secondBoundaryNs_) / NsPerSecond + 1) * NsPerSecond;
-    // One of several replies is watched for from as far before the moment as the replies may
-    // spread: the moment was placed by earlier replies, and one of them may have been that late.
-    // The run then waits asleep in the system, as cheap as in the pump.
-    const std::int64_t lead = watch == Watch::OfSeveral ? TimeReplySpreadNs : ExpectLeadNs;
-    for (std::int64_t left = expected - lead - clock.monotonicNanoseconds(); left > 0;
-         left = expected - lead - clock.monotonicNanoseconds())
-        host_.processEvents(std::chrono::nanoseconds(left));
-    // A reply that came while the run slept has no known arrival: read it, and ask again unless
-    // others of the set phase's will place the boundary.
-    if (rs.InQueueCount() > 0) {
-        if (watch == Watch::OfSeveral) {
-            seen = false;
-            return rs.ReadLine();
+std::optional<PlacedSeconds> Synchroniser::placeSeconds(std::string& fault) {
+    const int wanted = std::clamp(host_.timeReplies(), MinTimeReplies, MaxTimeReplies);
+    std::optional<PlacedSeconds> placed = seconds_.place(wanted, fault);
+    // Each guard fires at most once, and neither is tested again after the other has re-read.
+    if (placed) {
+        if (const std::uint32_t wait = waitPastMidnightMs(placed->anchor.time); wait != 0) {
+            WaitPumping(wait);
+            placed = seconds_.place(wanted, fault);
+            if (placed && waitPastMidnightMs(placed->anchor.time) != 0) {
+                fault = "the receiver's time stays at midnight: " + timeText(placed->anchor.time);
+                return std::nullopt;
+            }
+        } else if (placed->replyTick >= TickWrapGuard) {
+            // The wait for the set moment must not straddle the tick's wrap.
+            WaitPumping(10000);
+            placed = seconds_.place(wanted, fault);
         }
-        rs.ReadLine();
-        secondBoundaryNs_.reset();
-        return ask(command);
     }
-    // Blocked, not spinning: a thread that spins keeps whatever hands the byte over (the kernel's
-    // worker for a serial port, the sender of a pseudo-terminal) off its processor, or is itself
-    // taken off it by busy neighbours, milliseconds late either way. A blocked thread at a
-    // real-time priority, or with the conversation's short time slices, runs as the byte comes.
-    RealtimeBoost boost;
-    return rs.ReadLine();
+    return placed;
 }
 
-std::optional<std::string> Synchroniser::checkedLine(std::string reply, const char* command,
-                                                     std::string& fault) {
-    if (reply.empty()) {
-        fault = std::string("no reply to ") + command;
-        return std::nullopt;
-    }
-    if (!state_.RS232.LastLineComplete()) {
-        fault = std::string("the reply to ") + command + " was cut short";
-        return std::nullopt;
-    }
-    return reply;
-}
-
-std::optional<ReceiverDate> Synchroniser::askDate(std::string& fault) {
-    std::optional<std::string> reply = askCompleteLine("DATE", fault);
-    if (!reply) return std::nullopt;
-    std::optional<ReceiverDate> date = parseReceiverDate(*reply);
-    if (!date) fault = "the reply to DATE is not \"yyyy/mm/dd WWW\": " + printableReply(*reply);
-    return date;
-}
-
-std::optional<std::string> Synchroniser::askCompleteLine(const char* command, std::string& fault) {
-    return checkedLine(ask(command), command, fault);
-}
-
-std::optional<ReceiverTime> Synchroniser::askTime(std::string& fault, Watch watch, bool& seen) {
-    std::optional<std::string> reply = checkedLine(askTimeReply(watch, seen), "STIM", fault);
-    if (!reply) return std::nullopt;
-    std::optional<ReceiverTime> time = parseReceiverTime(*reply);
-    if (!time) fault = "the reply to STIM is not \"hh:mm:ss\": " + printableReply(*reply);
-    return time;
-}
-
-std::optional<ReceiverTime> Synchroniser::askTime(std::string& fault) {
-    bool seen = true;
-    return askTime(fault, Watch::Alone, seen);
-}
-
-std::optional<Synchroniser::TimeSeries> Synchroniser::askTimeSeries(std::string& fault) {
-    const TRS232& rs = state_.RS232;
-    // A receiver that answered the first time reply at once, not on a boundary, places no
-    // boundaries: it is asked once, as the original did.
-    const int count =
-        secondBoundaryNs_ ? std::clamp(host_.timeReplies(), MinTimeReplies, MaxTimeReplies) : 1;
-    // Each reply's first byte moved back by the whole seconds from the first reply's reading to
-    // its own: where the first reply's second began, as that reply tells it.
-    std::int64_t earliest = 0;
-    std::optional<std::int64_t> latestSeen;
-    std::optional<ReceiverTime> previous;
-    TimeSeries series;
-    for (int i = 0; i < count; ++i) {
-        bool seen = true;
-        // A reply read late is still a reading, only a later one than it was; where there are
-        // others, the next is watched for from its command, so one of any two is seen.
-        const Watch watch = count > 1 ? Watch::OfSeveral : Watch::Alone;
-        const std::optional<ReceiverTime> time = askTime(fault, watch, seen);
-        if (!time) return std::nullopt;
-        if (previous && secondOfDay(*time) != (secondOfDay(*previous) + 1) % SecondsPerDay) {
-            fault = "the time replies do not step by one second: " + timeText(*time) + " after " +
-                    timeText(*previous);
-            return std::nullopt;
-        }
-        const std::int64_t atFirst = rs.LastRecvMonotonicNs() - i * NsPerSecond;
-        earliest = i == 0 ? atFirst : std::min(earliest, atFirst);
-        if (seen) latestSeen = std::max(latestSeen.value_or(atFirst), atFirst);
-        // The next reply is expected where the least delayed one so far places the seconds.
-        if (secondBoundaryNs_) secondBoundaryNs_ = earliest + i * NsPerSecond;
-        previous = time;
-        series.lastTick = rs.LastRecvTick();
-    }
-    // A reply kept unseen is only known to have come no later than it was read, so it may
-    // be the earliest but says nothing of how late the others are.
-    if (latestSeen && *latestSeen - earliest > TimeReplySpreadNs) {
-        fault = "the time replies do not keep to the receiver's second boundaries: their first "
-                "bytes are " +
-                std::to_string((*latestSeen - earliest + 500000) / 1000000) + " ms apart";
-        return std::nullopt;
-    }
-    series.last = *previous;
-    series.lastFirstByteNs = earliest + (count - 1) * NsPerSecond;
-    return series;
-}
-
-std::optional<DateTime> Synchroniser::toldTime(const ReceiverDate& date, const ReceiverTime& time,
-                                               std::string& fault) {
-    const DateTime told = receiverDateTime(date, time);
+std::optional<SysTime> Synchroniser::toldInstant(const ReceiverDate& date, const ReceiverTime& time,
+                                                 std::string& fault) {
+    const LocalTime wall = receiverWallTime(date, time);
     if (!weekdayAgrees(date)) {
         fault = "the weekday of the date reply is not its date's";
         return std::nullopt;
     }
     const std::string zone = host_.receiverTimeZone();
-    const std::optional<DateTime> local = zoneTimeToLocal(told, zone);
-    if (!local) fault = "the receiver's time " + logTimeStamp(told) + " does not exist in " + zone;
-    return local;
+    // A wall time that the return to standard time repeats names two instants: the PC clock,
+    // which may be as far off as that, cannot tell which.
+    const std::optional<SysTime> instant = zoneWallToInstant(wall, zone, std::nullopt);
+    if (!instant)
+        fault = "the receiver's time " + logTimeStamp(toDateTime(wall)) + " does not exist in " +
+                zone + ", or happens twice there";
+    return instant;
 }
 
-void Synchroniser::setPhase(const std::string& foundStatusLine, DateTime firstRadio,
-                            DateTime firstPc, RunReport& report) {
+void Synchroniser::setPhase(const std::string& statusLine, const Reading& first,
+                            RunReport& report) {
     EventLog& log = state_.Log;
-    Clock& clock = state_.clock;
-
     std::string fault;
-    std::optional<TimeSeries> times = askTimeSeries(fault);
-    DateTime pcAtReply = clock.now();
-    if (!times) return communicationError(report, RunOutcome::ReceiverFault, fault);
-    // Near midnight the date asked below could already belong to the next day.
-    if (times->last.hour == 23 && times->last.minute == 59 && times->last.second >= 50) {
-        WaitPumping(10000);
-        times = askTimeSeries(fault);
-        pcAtReply = clock.now();
-        if (!times) return communicationError(report, RunOutcome::ReceiverFault, fault);
-    }
-    std::uint32_t replyTick = times->lastTick;
-    std::int64_t replyMonotonicNs = times->lastFirstByteNs;
-    // The wait for the set moment must not straddle the tick's wrap.
-    if (replyTick >= TickWrapGuard) {
-        WaitPumping(10000);
-        times = askTimeSeries(fault);
-        pcAtReply = clock.now();
-        if (!times) return communicationError(report, RunOutcome::ReceiverFault, fault);
-        replyTick = times->lastTick;
-        replyMonotonicNs = times->lastFirstByteNs;
-    }
-    const ReceiverTime time = times->last;
-    const std::optional<ReceiverDate> date = askDate(fault);
-    const std::optional<DateTime> told = date ? toldTime(*date, time, fault) : std::nullopt;
+    const std::optional<PlacedSeconds> placed = placeSeconds(fault);
+    const std::optional<ReceiverDate> date = placed ? dialogue_.askDate(fault) : std::nullopt;
+    const ClockPair reference = readClocks(state_.clock);
+    const std::optional<SysTime> told =
+        date ? toldInstant(*date, placed->anchor.time, fault) : std::nullopt;
     if (!told) return communicationError(report, RunOutcome::ReceiverFault, fault);
 
-    // Both readings were taken the same way, so a sound receiver gives the same difference to
-    // within milliseconds; whole seconds apart means one of them is wrong.
-    const double drift = ((told->days - pcAtReply.days) - (firstRadio.days - firstPc.days)) * 86400;
-    if (std::fabs(drift) >= ReadingsAgreeWithinSeconds) {
+    // The first reading against the set one, both carried to the first reply's first byte: a
+    // sound receiver's agree, a jump of either shows as whole seconds.
+    const std::int64_t sinceFirstNs = placed->anchor.bootNs - first.reply.firstByteNs;
+    const double drift =
+        secondsBetween(first.instant, *told - std::chrono::nanoseconds(sinceFirstNs));
+    const double firstRoundTrip =
+        static_cast<double>(first.reply.firstByteNs - first.reply.sentNs) / NsPerSecond;
+    const bool agree = placed->kind == ReceiverKind::Boundary
+                           ? std::fabs(drift) < ReadingsAgreeWithinSeconds
+                           : drift > -PromptReadingSlackSeconds &&
+                                 drift < 1 + firstRoundTrip + PromptReadingSlackSeconds;
+    if (!agree) {
         report.outcome = RunOutcome::Inconsistent;
         report.receiverFault =
             "the time to be set is " + CurrToStr(drift, regional_) + " s off the first reading";
-        log.WriteLog("[Error] Inconsistent RadioClock Time:" + RadioTimeText(*told, regional_) +
-                     " (" + CurrToStr(drift, regional_) + "s)");
+        log.WriteLog("[Error] Inconsistent RadioClock Time:" +
+                     RadioTimeText(localDateTime(*told), regional_) + " (" +
+                     CurrToStr(drift, regional_) + "s)");
         setStatus(report, "[Error]電波時計の時刻が一致しません。");
         return;
     }
-    if (!mayAdjust(differenceMinutes(pcAtReply, *told), host_.noAdjustLimit())) {
+    const SysTime pcAtAnchor =
+        reference.system - std::chrono::nanoseconds(reference.bootNs - placed->anchor.bootNs);
+    // Just after midnight a date that has not turned yet names the day before: a reading then
+    // that lies whole days from the PC clock is more likely that than the PC's error.
+    if (secondOfDay(placed->anchor.time) < 60 && wholeDaysApart(*told, pcAtAnchor))
+        return communicationError(
+            report, RunOutcome::ReceiverFault,
+            "the receiver's date may not have turned at midnight: its reading " +
+                logTimeStamp(localDateTime(*told)) + " lies whole days from the PC clock");
+    if (!mayAdjust(differenceMinutes(pcAtAnchor, *told), host_.noAdjustLimit())) {
         report.outcome = RunOutcome::LimitReached;
-        std::string radioText = RadioTimeText(*told, regional_);
+        const std::string radioText = RadioTimeText(localDateTime(*told), regional_);
         setStatus(report, "Don't Adjust [" + radioText + "]");
         log.WriteLog("[Don't Adjust] RadioClock Time:" + radioText);
         return;
     }
-    const DateTime newTime{told->days + OneSecond};
+    setClock(*placed, *told, reference, statusLine, report);
+}
 
-    std::string failure = setClockOnBoundary(replyTick, replyMonotonicNs, newTime);
-    if (!failure.empty()) {
+void Synchroniser::setClock(const PlacedSeconds& placed, SysTime value, ClockPair reference,
+                            const std::string& foundStatusLine, RunReport& report) {
+    EventLog& log = state_.Log;
+    Clock& clock = state_.clock;
+    SetResult result;
+    if (alignment_ == SetAlignment::Tick) {
+        WaitPumping(1000u - (clock.tickCount() - placed.replyTick));
+        const SysTime pcBefore = clock.now();
+        const SysTime newTime = value + std::chrono::seconds(1);
+        result.failure = clock.set([&] { return newTime; });
+        result.set = result.failure.empty();
+        result.adjustmentSeconds = secondsBetween(pcBefore, newTime);
+    } else {
+        result = setMoment_.setOnBoundary(placed.anchor.bootNs, value, reference);
+    }
+    if (!result.refusal.empty()) {
+        report.outcome = RunOutcome::ClockJumped;
+        report.receiverFault = result.refusal;
+        log.WriteLog("[Error] Clock Jump (" + result.refusal + ")");
+        setStatus(report, "[Error]時刻の測定中に時計が飛びました。");
+        return;
+    }
+    if (!result.set) {
         report.outcome = RunOutcome::SetFailed;
-        report.setFailure = failure;
-        log.WriteLog("[Error] 時刻の設定に失敗しました。(" + failure + ")");
+        report.setFailure = result.failure;
+        log.WriteLog("[Error] 時刻の設定に失敗しました。(" + result.failure + ")");
         setStatus(report, "[Error]時刻を設定できません。");
         return;
     }
     report.outcome = RunOutcome::Adjusted;
     report.clockWasSet = true;
     // The battery-backed clock keeps the correction over a power cycle; it cannot undo a set.
-    std::string hardwareFailure =
+    const std::string hardwareFailure =
         state_.hardwareClock ? state_.hardwareClock->copySystemTime() : "";
 
-    double adjustment = (newTime.days - pcAtReply.days) * 86400.0 - 1.0;
+    const double adjustment = result.adjustmentSeconds;
     report.adjustmentSeconds = adjustment;
-    std::string adjustmentText = "(" + CurrToStr(adjustment, regional_) + "s)";
-    setStatus(report, "AdjustTime " + TimeToStr(clock.now(), regional_) + adjustmentText + "<" +
-                          foundStatusLine + ">");
+    const std::string adjustmentText = "(" + CurrToStr(adjustment, regional_) + "s)";
+    setStatus(report, "AdjustTime " + TimeToStr(localDateTime(clock.now()), regional_) +
+                          adjustmentText + "<" + foundStatusLine + ">");
     std::string statusLine = foundStatusLine;
     if (needsCaution(adjustment)) statusLine += " ** Caution! **";
     log.WriteLog("[AdjustTime] " + adjustmentText + " " + statusLine);
@@ -490,34 +360,10 @@ void Synchroniser::setPhase(const std::string& foundStatusLine, DateTime firstRa
         log.WriteLog("[Warning] ハードウェア時計を設定できません。(" + hardwareFailure + ")");
 
     if (log.RecordTemperature) {
-        report.temperature = withoutLastTwo(ask("TEMP"));
+        const std::string reply = dialogue_.ask("TEMP");
+        report.temperature = reply.size() < 2 ? std::string{} : reply.substr(0, reply.size() - 2);
         log.WriteLog("[Temperature] " + *report.temperature);
     }
-}
-
-std::string Synchroniser::setClockOnBoundary(std::uint32_t replyTick, std::int64_t replyMonotonicNs,
-                                             DateTime newTime) {
-    Clock& clock = state_.clock;
-    if (alignment_ == SetAlignment::Tick) {
-        WaitPumping(1000u - (clock.tickCount() - replyTick));
-        return clock.setLocalTime(decodeDateTime(newTime));
-    }
-
-    // Ready before the wait: only the system call is left for the moment itself.
-    const Clock::PreparedSet prepared = clock.prepareSet(newTime);
-    const std::int64_t target = replyMonotonicNs + NsPerSecond;
-    bool pumped = false;
-    for (std::int64_t left = target - clock.monotonicNanoseconds(); left > SpinWindowNs;
-         left = target - clock.monotonicNanoseconds()) {
-        host_.processEvents(std::chrono::nanoseconds(left - SpinWindowNs));
-        pumped = true;
-    }
-    if (!pumped) host_.processEvents(std::chrono::nanoseconds(0));
-    RealtimeBoost boost;
-    std::int64_t now = clock.monotonicNanoseconds();
-    while (now < target)
-        now = clock.monotonicNanoseconds();
-    return clock.setPrepared(prepared, now - target);
 }
 
 void Synchroniser::WaitPumping(std::uint32_t milliseconds) {

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "core/rtl/DateTime.h"
 #include "core/rtl/RegionalSettings.h"
-#include "core/sync/ReceiverReading.h"
+#include "core/sync/ReceiverDialogue.h"
+#include "core/sync/ReceiverSeconds.h"
 #include "core/sync/RunReport.h"
+#include "core/sync/SetMoment.h"
 #include "core/sync/SyncHost.h"
 
 #include <cstdint>
@@ -16,24 +17,30 @@ namespace tavrine {
 
 // How the moment of setting the clock is found.
 enum class SetAlignment {
-    // Against the reply's first byte, timed by the monotonic clock at full resolution; a late
-    // wake-up is added to the time that is set, so it does not become clock error.
-    Monotonic,
+    // On the receiver's boundary, timed by the boot clock at full resolution; a late wake-up is
+    // added to the time that is set, so it does not become clock error.
+    BootClock,
     // The original's way: when the millisecond tick passes the reply's tick plus 1000.
     Tick,
 };
 
+// What a run does with the receiver's reading: set the clock by it, or only report it (a query,
+// a feed of a time server). Fixed for the whole run: a run started from inside another's wait
+// cannot change it.
+enum class RunMode { Set, Query };
+
 class Synchroniser {
 public:
     Synchroniser(AppState& state, SyncHost& host, const RegionalSettings& regional,
-                 SetAlignment alignment = SetAlignment::Monotonic)
-        : state_(state), host_(host), regional_(regional), alignment_(alignment) {}
+                 SetAlignment alignment = SetAlignment::BootClock)
+        : state_(state), host_(host), regional_(regional), alignment_(alignment),
+          dialogue_(state.RS232, state.clock, host, state.Log),
+          seconds_(dialogue_, state.clock, host), setMoment_(state.clock, host) {}
 
-    // One complete run. Conversion errors (EConvertError) leave it with the port closed.
-    RunReport TimeGetSet();
-    // Query runs do the whole dialogue and the comparison but never set the clock and log
-    // nothing but errors.
-    void setQueryOnly(bool queryOnly) { queryOnly_ = queryOnly; }
+    // One complete run. Conversion errors (EConvertError) leave it with the port closed. A query
+    // run does the whole dialogue and the comparison but never sets the clock and logs nothing
+    // but errors.
+    RunReport TimeGetSet(RunMode mode = RunMode::Set);
     // Waits until the tick count is past its value now plus `milliseconds` (32-bit, so across
     // the wrap too) while dispatching window events, sleeping in the event pump between passes.
     // A count above 2^31, a negative 32-bit value, names a moment already past: one pass.
@@ -41,68 +48,44 @@ public:
     void WaitPumping(std::uint32_t milliseconds);
 
 private:
-    // The run after the busy check and the open; returns after the port has been closed.
-    void runOpened(RunReport& report);
+    // One reading of the receiver: what it told, the instant that names, and its time reply.
+    struct Reading {
+        SysTime instant;
+        TimeReply reply;
+    };
+
+    void runOpened(RunReport& report, RunMode mode);
     // The receiver dialogue and the decision; leaves the port open.
-    void converse(RunReport& report);
-    enum class StatusSearch { Found, NoAnswer, Fault };
-    StatusSearch waitForAdjustedStatus(std::string& statusLine, std::string& fault);
-    void setPhase(const std::string& statusLine, DateTime firstRadio, DateTime firstPc,
-                  RunReport& report);
+    void converse(RunReport& report, RunMode mode);
+    // The date and the time, asked again past midnight when the day may change between them.
+    std::optional<Reading> readReceiver(std::string& fault);
+    // The receiver's seconds placed, asked again past midnight or the tick's wrap.
+    std::optional<PlacedSeconds> placeSeconds(std::string& fault);
+    void setPhase(const std::string& statusLine, const Reading& first, RunReport& report);
+    void setClock(const PlacedSeconds& placed, SysTime value, ClockPair reference,
+                  const std::string& statusLine, RunReport& report);
+    void dontAdjust(SysTime radio, SysTime pc, RunReport& report);
     // Reports the communication error that a silent or faulty receiver is.
     void communicationError(RunReport& report, RunOutcome outcome, const std::string& fault);
-    // The PC clock now, right after a time reply, and at the instant the reply's first byte
-    // began (the receiver's second boundary), which the reply's bytes on the line do not delay.
-    struct PcReading {
-        DateTime atReply;
-        DateTime atFirstByte;
-    };
-    PcReading readPcClock() const;
     void setStatus(RunReport& report, const std::string& text);
-    // Waits for the second boundary after the time reply and sets the clock to `newTime`.
-    // Empty on success, else the system's reason.
-    std::string setClockOnBoundary(std::uint32_t replyTick, std::int64_t replyMonotonicNs,
-                                   DateTime newTime);
-    std::string ask(const char* command);
-    // A reply checked for its form; empty, and `fault` saying why, when it cannot be used.
-    std::optional<std::string> askCompleteLine(const char* command, std::string& fault);
-    std::optional<std::string> checkedLine(std::string reply, const char* command,
-                                           std::string& fault);
-    // How a time reply expected on a boundary is watched for. Alone, as in the original
-    // dialogue: from shortly before the moment, and a reply that came while the run still slept
-    // (its first byte's instant unknown) is asked again. One of several: from well before it,
-    // since the moment comes from an earlier reply that may have been late itself, and a reply
-    // that came unseen is kept with the instant it was read, later than it came.
-    enum class Watch { Alone, OfSeveral };
-    // Asks "STIM"; once a reply has shown where the receiver's seconds begin, the next is
-    // expected there. `seen` is false for a reply kept unseen.
-    std::string askTimeReply(Watch watch, bool& seen);
-    std::string askOnExpectedBoundary(const char* command, Watch watch, bool& seen);
-    std::optional<ReceiverDate> askDate(std::string& fault);
-    std::optional<ReceiverTime> askTime(std::string& fault, Watch watch, bool& seen);
-    std::optional<ReceiverTime> askTime(std::string& fault);
-    // The set phase's time replies, asked on consecutive seconds as many as the host says.
-    struct TimeSeries {
-        ReceiverTime last;            // the last reply's reading
-        std::int64_t lastFirstByteNs; // where its second began, as the least delayed reply says
-        std::uint32_t lastTick;       // the tick when the last reply's first byte was read
-    };
-    // Empty, with `fault`, when a reply is missing or bad, the readings do not step by one
-    // second, or the replies do not keep to one set of second boundaries.
-    std::optional<TimeSeries> askTimeSeries(std::string& fault);
-    // The date-time the two replies tell; empty with `fault` when the weekday is not the date's.
-    // Throws EConvertError for a date or time that does not exist.
-    std::optional<DateTime> toldTime(const ReceiverDate& date, const ReceiverTime& time,
-                                     std::string& fault);
+    // The instant that the receiver's date and time name in its zone; empty with `fault` when
+    // the weekday is not the date's or the time does not exist there. Throws EConvertError for
+    // a date or time that no calendar has.
+    std::optional<SysTime> toldInstant(const ReceiverDate& date, const ReceiverTime& time,
+                                       std::string& fault);
+    // The PC clock at a boot-clock instant of the recent past.
+    SysTime pcClockAt(std::int64_t bootNs) const;
+    // How many milliseconds to wait until the receiver's clock is past the minutes around
+    // midnight in which its date and time may disagree; 0 when it is not near midnight.
+    static std::uint32_t waitPastMidnightMs(const ReceiverTime& time);
 
     AppState& state_;
     SyncHost& host_;
     const RegionalSettings& regional_;
     SetAlignment alignment_;
-    bool queryOnly_ = false;
-    // The monotonic instant of one of the receiver's second boundaries, from this run's latest
-    // time reply; empty before it, or when the receiver does not answer on its boundaries.
-    std::optional<std::int64_t> secondBoundaryNs_;
+    ReceiverDialogue dialogue_;
+    ReceiverSeconds seconds_;
+    SetMoment setMoment_;
 };
 
 } // namespace tavrine

@@ -1,45 +1,87 @@
-// Zone conversions with the C library: mktime under the zone asked for, localtime_r under this
-// machine's. The program is single-threaded where it converts, so the zone may be switched for
-// the length of one mktime.
+// Zones of the system's database through Howard Hinnant's tz library (it reads the zone files
+// itself and never touches the process's TZ, so it is safe from any thread); this machine's own
+// zone through the C library, which follows TZ as every other program here does.
 #include "core/system/TimeZones.h"
 
-#include <sys/stat.h>
+#include <date/tz.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 
 namespace tavrine {
 namespace {
 
-std::string zoneInfoFolder() {
-    const char* dir = std::getenv("TZDIR");
-    return dir && *dir ? dir : "/usr/share/zoneinfo";
+using namespace std::chrono;
+
+// An instant is nanoseconds since 1970 in 64 bits: from 1677 to April 2262. (The system clock
+// itself refuses anything before 1970 when it is set.)
+bool holdable(sys_seconds t) {
+    constexpr std::int64_t LastSecond = INT64_MAX / 1000000000 - 1;
+    return t.time_since_epoch().count() >= -LastSecond &&
+           t.time_since_epoch().count() <= LastSecond;
 }
 
-// Sets TZ for its lifetime and puts the old value back after.
-class ZoneScope {
-public:
-    explicit ZoneScope(const std::string& zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        hadOld_ = std::getenv("TZ") != nullptr;
-        setenv("TZ", (":" + zone).c_str(), 1);
-        tzset();
+const date::time_zone* namedZone(const std::string& zone) {
+    // A name of the database, not a path that leads out of it.
+    if (zone.empty() || zone.front() == '/' || zone.find("..") != std::string::npos) return nullptr;
+    try {
+        return date::locate_zone(zone);
+    } catch (const std::exception&) {
+        return nullptr;
     }
-    ~ZoneScope() {
-        if (hadOld_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
+}
 
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
+date::local_seconds wallSeconds(const LocalTime& t) {
+    return date::local_days{date::year{t.year} / t.month / t.day} + hours{t.hour} +
+           minutes{t.minute} + seconds{t.second};
+}
+
+std::optional<sys_seconds> namedWallToInstant(const LocalTime& wall, const date::time_zone& zone,
+                                              std::optional<SysTime> near) {
+    const date::local_seconds local = wallSeconds(wall);
+    const date::local_info info = zone.get_info(local);
+    switch (info.result) {
+    case date::local_info::unique:
+        return sys_seconds{local.time_since_epoch()} - info.first.offset;
+    case date::local_info::ambiguous: {
+        if (!near) return std::nullopt;
+        const sys_seconds first = sys_seconds{local.time_since_epoch()} - info.first.offset;
+        const sys_seconds second = sys_seconds{local.time_since_epoch()} - info.second.offset;
+        return abs(first - *near) <= abs(second - *near) ? first : second;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The same with the C library's idea of this machine's zone: mktime under each daylight-saving
+// flag tells whether the wall time exists once, twice or not at all.
+std::optional<sys_seconds> localWallToInstant(const LocalTime& t, std::optional<SysTime> near) {
+    auto secondsWith = [&](int isDst, bool& exact) {
+        std::tm local{};
+        local.tm_year = t.year - 1900;
+        local.tm_mon = t.month - 1;
+        local.tm_mday = t.day;
+        local.tm_hour = t.hour;
+        local.tm_min = t.minute;
+        local.tm_sec = t.second;
+        local.tm_isdst = isDst;
+        const std::time_t count = std::mktime(&local);
+        // mktime moves a time given with the wrong daylight-saving flag by an hour.
+        exact = local.tm_hour == t.hour && local.tm_min == t.minute && local.tm_mday == t.day;
+        return sys_seconds{seconds{static_cast<std::int64_t>(count)}};
+    };
+    bool exactStandard = false, exactDaylight = false;
+    const sys_seconds standard = secondsWith(0, exactStandard);
+    const sys_seconds daylight = secondsWith(1, exactDaylight);
+    if (exactStandard && exactDaylight && standard != daylight) {
+        if (!near) return std::nullopt;
+        return abs(standard - *near) <= abs(daylight - *near) ? standard : daylight;
+    }
+    if (exactStandard || exactDaylight) return exactStandard ? standard : daylight;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -52,37 +94,52 @@ bool isLocalZone(const std::string& zone) {
 }
 
 bool isKnownTimeZone(const std::string& zone) {
-    if (isLocalZone(zone)) return true;
-    // A name of the database, not a path that leads out of it.
-    if (zone.front() == '/' || zone.find("..") != std::string::npos) return false;
-    struct stat st {};
-    return stat((zoneInfoFolder() + "/" + zone).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return isLocalZone(zone) || namedZone(zone) != nullptr;
 }
 
-std::optional<DateTime> zoneTimeToLocal(DateTime wall, const std::string& zone) {
-    if (isLocalZone(zone)) return wall;
-    if (!isKnownTimeZone(zone)) return std::nullopt;
-    // To the millisecond: a whole second must not turn into the end of the one before.
-    const LocalTime t = decodeDateTime(wall);
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    tm.tm_isdst = -1;
-    std::time_t utc;
-    {
-        ZoneScope scope(zone);
-        utc = std::mktime(&tm);
+std::optional<SysTime> zoneWallToInstant(const LocalTime& wall, const std::string& zone,
+                                         std::optional<SysTime> near) {
+    if (!isValidDate(wall.year, wall.month, wall.day) || wall.hour > 23 || wall.minute > 59 ||
+        wall.second > 59)
+        return std::nullopt;
+    std::optional<sys_seconds> whole;
+    if (isLocalZone(zone)) {
+        whole = localWallToInstant(wall, near);
+    } else if (const date::time_zone* named = namedZone(zone)) {
+        whole = namedWallToInstant(wall, *named, near);
     }
-    // mktime moves a time that the zone skips; such a reading does not exist there.
-    if (tm.tm_hour != t.hour || tm.tm_min != t.minute || tm.tm_mday != t.day) return std::nullopt;
-    std::tm local{};
-    if (!localtime_r(&utc, &local)) return std::nullopt;
-    return encodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec, t.nanosecond);
+    if (!whole || !holdable(*whole)) return std::nullopt;
+    return SysTime{*whole} + nanoseconds{wall.nanosecond};
+}
+
+LocalTime zoneWallTime(SysTime t, const std::string& zone) {
+    const auto whole = floor<seconds>(t);
+    date::local_seconds wall{whole.time_since_epoch()};
+    if (isLocalZone(zone)) {
+        const auto count = static_cast<std::time_t>(whole.time_since_epoch().count());
+        std::tm local{};
+        localtime_r(&count, &local);
+        wall += seconds{local.tm_gmtoff};
+    } else if (const date::time_zone* named = namedZone(zone)) {
+        wall = named->to_local(whole);
+    }
+    const auto day = floor<date::days>(wall);
+    const date::year_month_day ymd{day};
+    const date::hh_mm_ss<seconds> time{wall - day};
+    LocalTime result;
+    result.year = static_cast<int>(ymd.year());
+    result.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    result.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    result.dayOfWeek = static_cast<int>(date::weekday{day}.c_encoding());
+    result.hour = static_cast<int>(time.hours().count());
+    result.minute = static_cast<int>(time.minutes().count());
+    result.second = static_cast<int>(time.seconds().count());
+    result.nanosecond = static_cast<std::int32_t>((t - whole).count());
+    return result;
+}
+
+DateTime localDateTime(SysTime t) {
+    return toDateTime(zoneWallTime(t, "local"));
 }
 
 } // namespace tavrine

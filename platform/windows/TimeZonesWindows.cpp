@@ -1,6 +1,7 @@
 // Zone conversions with the system's time-zone rules (the registry's zones, found by their key
-// names). Names of the tz database are mapped for the zones a receiver is likely to keep; a
-// Windows zone name ("Tokyo Standard Time") is taken as it is.
+// names, and this machine's own), each year's rules as the classic conversions take them. Names of
+// the tz database are mapped for the zones a receiver is likely to keep; a Windows zone name
+// ("Tokyo Standard Time") is taken as it is.
 #include "core/system/TimeZones.h"
 
 #include "platform/windows/WinText.h"
@@ -11,6 +12,8 @@
 
 namespace tavrine {
 namespace {
+
+constexpr std::int64_t UnixEpochIn100Ns = 116444736000000000;
 
 struct ZoneName {
     const char* tz;
@@ -38,6 +41,7 @@ constexpr ZoneName KnownZones[] = {
     {"America/Los_Angeles", L"Pacific Standard Time"},
     {"Pacific/Honolulu", L"Hawaiian Standard Time"},
     {"Australia/Sydney", L"AUS Eastern Standard Time"},
+    {"Australia/Lord_Howe", L"Lord Howe Standard Time"},
 };
 
 bool sameIgnoringCase(const std::wstring& a, const wchar_t* b) {
@@ -47,7 +51,7 @@ bool sameIgnoringCase(const std::wstring& a, const wchar_t* b) {
     return i == a.size() && b[i] == L'\0';
 }
 
-// The system's zone of that name, if it has one.
+// The zone of that name, if the system has one.
 bool findZone(const std::string& zone, DYNAMIC_TIME_ZONE_INFORMATION& found) {
     std::wstring key = win::widen(zone);
     for (const ZoneName& known : KnownZones) {
@@ -66,6 +70,34 @@ bool findZone(const std::string& zone, DYNAMIC_TIME_ZONE_INFORMATION& found) {
     }
 }
 
+// The rules of `zone` ("local": this machine's) for `year`, in the form the classic conversions
+// take.
+bool rulesFor(const std::string& zone, WORD year, TIME_ZONE_INFORMATION& rules) {
+    if (isLocalZone(zone)) return GetTimeZoneInformationForYear(year, nullptr, &rules);
+    DYNAMIC_TIME_ZONE_INFORMATION info{};
+    return findZone(zone, info) && GetTimeZoneInformationForYear(year, &info, &rules);
+}
+
+std::int64_t unitsOf(const SYSTEMTIME& st) {
+    FILETIME ft{};
+    if (!SystemTimeToFileTime(&st, &ft)) return -1;
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
+                                     ft.dwLowDateTime);
+}
+
+SYSTEMTIME systemTimeOf(std::int64_t units) {
+    const auto u = static_cast<std::uint64_t>(units);
+    const FILETIME ft{static_cast<DWORD>(u & 0xFFFFFFFFu), static_cast<DWORD>(u >> 32)};
+    SYSTEMTIME st{};
+    FileTimeToSystemTime(&ft, &st);
+    return st;
+}
+
+bool sameWallTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+           a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+}
+
 } // namespace
 
 bool isLocalZone(const std::string& zone) {
@@ -77,39 +109,69 @@ bool isLocalZone(const std::string& zone) {
 }
 
 bool isKnownTimeZone(const std::string& zone) {
-    if (isLocalZone(zone)) return true;
     DYNAMIC_TIME_ZONE_INFORMATION found{};
-    return findZone(zone, found);
+    return isLocalZone(zone) || findZone(zone, found);
 }
 
-std::optional<DateTime> zoneTimeToLocal(DateTime wall, const std::string& zone) {
-    if (isLocalZone(zone)) return wall;
-    DYNAMIC_TIME_ZONE_INFORMATION info{};
-    if (!findZone(zone, info)) return std::nullopt;
-    // To the millisecond: a whole second must not turn into the end of the one before.
-    const LocalTime t = decodeDateTime(wall);
+std::optional<SysTime> zoneWallToInstant(const LocalTime& wall, const std::string& zone,
+                                         std::optional<SysTime> nearTo) {
+    if (!isValidDate(wall.year, wall.month, wall.day) || wall.hour > 23 || wall.minute > 59 ||
+        wall.second > 59)
+        return std::nullopt;
     SYSTEMTIME there{};
-    there.wYear = static_cast<WORD>(t.year);
-    there.wMonth = static_cast<WORD>(t.month);
-    there.wDay = static_cast<WORD>(t.day);
-    there.wHour = static_cast<WORD>(t.hour);
-    there.wMinute = static_cast<WORD>(t.minute);
-    there.wSecond = static_cast<WORD>(t.second);
-    // That zone's rules for that year, in the form the classic conversions take.
+    there.wYear = static_cast<WORD>(wall.year);
+    there.wMonth = static_cast<WORD>(wall.month);
+    there.wDay = static_cast<WORD>(wall.day);
+    there.wHour = static_cast<WORD>(wall.hour);
+    there.wMinute = static_cast<WORD>(wall.minute);
+    there.wSecond = static_cast<WORD>(wall.second);
+    const std::int64_t asIfUtc = unitsOf(there);
     TIME_ZONE_INFORMATION rules{};
-    SYSTEMTIME utc{};
-    SYSTEMTIME back{};
-    if (!GetTimeZoneInformationForYear(there.wYear, &info, &rules) ||
-        !TzSpecificLocalTimeToSystemTime(&rules, &there, &utc) ||
-        !SystemTimeToTzSpecificLocalTime(&rules, &utc, &back))
+    if (asIfUtc < 0 || !rulesFor(zone, there.wYear, rules)) return std::nullopt;
+    // The wall time read with each of the zone's offsets (UTC = wall + bias), kept where the
+    // zone's rules give that same wall time back: once, twice (the repeated hour) or never (the
+    // skipped one).
+    std::optional<std::int64_t> found;
+    int matches = 0;
+    const std::int64_t nearUnits = toUnixNs(nearTo.value_or(SysTime{})) / 100 + UnixEpochIn100Ns;
+    for (LONG bias : {rules.Bias + rules.StandardBias, rules.Bias + rules.DaylightBias}) {
+        const std::int64_t units = asIfUtc + std::int64_t{bias} * 600000000;
+        const SYSTEMTIME utc = systemTimeOf(units);
+        SYSTEMTIME back{};
+        if (!SystemTimeToTzSpecificLocalTime(&rules, &utc, &back) || !sameWallTime(back, there))
+            continue;
+        if (found && *found != units) ++matches;
+        if (!found || std::llabs(units - nearUnits) < std::llabs(*found - nearUnits)) found = units;
+    }
+    // What an instant holds (nanoseconds in 64 bits either side of 1970).
+    constexpr std::int64_t Span = (INT64_MAX / 1000000000 - 1) * 10000000;
+    if (!found || *found < UnixEpochIn100Ns - Span || *found > UnixEpochIn100Ns + Span ||
+        (matches > 0 && !nearTo))
         return std::nullopt;
-    // A time that the zone skips does not exist there.
-    if (back.wHour != there.wHour || back.wMinute != there.wMinute || back.wDay != there.wDay)
-        return std::nullopt;
-    SYSTEMTIME local{};
-    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return std::nullopt;
-    return encodeDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                          local.wSecond, t.nanosecond);
+    return fromUnixNs((*found - UnixEpochIn100Ns) * 100 + wall.nanosecond);
+}
+
+LocalTime zoneWallTime(SysTime t, const std::string& zone) {
+    const std::int64_t ns = toUnixNs(t);
+    const std::int64_t nsInSecond = ((ns % 1000000000) + 1000000000) % 1000000000;
+    const SYSTEMTIME utc = systemTimeOf((ns - nsInSecond) / 100 + UnixEpochIn100Ns);
+    SYSTEMTIME wall = utc;
+    TIME_ZONE_INFORMATION rules{};
+    if (rulesFor(zone, utc.wYear, rules)) SystemTimeToTzSpecificLocalTime(&rules, &utc, &wall);
+    LocalTime result;
+    result.year = wall.wYear;
+    result.month = wall.wMonth;
+    result.dayOfWeek = wall.wDayOfWeek;
+    result.day = wall.wDay;
+    result.hour = wall.wHour;
+    result.minute = wall.wMinute;
+    result.second = wall.wSecond;
+    result.nanosecond = static_cast<std::int32_t>(nsInSecond);
+    return result;
+}
+
+DateTime localDateTime(SysTime t) {
+    return toDateTime(zoneWallTime(t, "local"));
 }
 
 } // namespace tavrine

@@ -65,8 +65,8 @@ TEST(HistoryCommand, JsonHoldsTheSummaryAndEveryRun) {
     EXPECT_NEAR(drift["ppm"].get<double>(), 40, 40 * 0.05);
     EXPECT_NEAR(drift["secondsPerDay"].get<double>(), drift["ppm"].get<double>() * 0.0864, 1e-4);
     EXPECT_GT(drift["pairs"].get<int>(), 600);
-    EXPECT_NEAR(drift["constantSeconds"].get<double>(), 0.0094, 0.001)
-        << "ten bytes at 9600 baud, less the one the set allows for";
+    // Each adjustment is what the set moved the clock: the drift alone, nothing constant.
+    EXPECT_NEAR(drift["constantSeconds"].get<double>(), 0.0, 0.001);
 
     const auto& points = json["points"];
     ASSERT_EQ(points.size(), std::size_t(rig.written.runs));

@@ -152,7 +152,7 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         EXPECT_EQ(json["exitStatus"], 2);
         EXPECT_TRUE(json["radioTime"].is_null());
         EXPECT_TRUE(json["differenceSeconds"].is_null());
-        EXPECT_EQ(json["error"], "the reply to DATE is not \"yyyy/mm/dd WWW\": \"\"\\????abcd\"");
+        EXPECT_EQ(json["error"], "the reply to DATE is not \"yyyy/mm/dd\": \"\"\\????abcd\"");
         // The same reason on standard error, where no byte may steer the terminal.
         EXPECT_NE(result.err.find("the reply to DATE is not"), std::string::npos);
         ASSERT_EQ(result.err.back(), '\n');

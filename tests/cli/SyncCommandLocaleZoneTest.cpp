@@ -59,6 +59,10 @@ TEST_F(SyncCommandLocaleZone, JapanTimeReceiverAdjustsEveryLocaleAndZone) {
         {"C", "Europe/Berlin", 1774746120, "two minutes into summer time"},
         {"de_DE.UTF-8", "Europe/Berlin", 1792888800, "the repeated hour, first time"},
         {"de_DE.UTF-8", "Europe/Berlin", 1792892400, "the repeated hour, second time"},
+        // The run's second is added while the PC's summer time ends: on the UTC line.
+        {"C", "Europe/Berlin", 1792889993, "summer time ends during the run"},
+        {"de_DE.UTF-8", "Europe/Berlin", 1792889994, "summer time ends a second later"},
+        {"en_US.UTF-8", "America/New_York", 1793512793, "summer time ends in New York"},
         {"C", "UTC", 1797346795, "midnight in Japan"},
         {"ja_JP.UTF-8", "Europe/Berlin", 1797375598, "midnight in Berlin"},
     };

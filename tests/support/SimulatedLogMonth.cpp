@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/sync/Synchroniser.h"
+#include "core/system/TimeZones.h"
 #include "tests/support/VirtualReceiver.h"
 
 #include <cstdint>
@@ -12,7 +13,9 @@ namespace tavrine::test {
 LogMonthCounts writeSimulatedLogMonth(const std::string& logBase, const LogMonthPlan& plan) {
     constexpr std::int64_t NsPerSecond = 1000000000;
     LogMonthCounts counts;
-    VirtualClock clock(plan.start, 1000);
+    const SysTime start =
+        zoneWallToInstant(decodeDateTimePrecise(plan.start), "local", realTimeNow()).value();
+    VirtualClock clock(start, 1000);
     clock.setPcOffsetSeconds(-plan.firstOffset);
     std::mt19937 random(plan.seed);
     std::uniform_int_distribution<int> jitterSeconds(-30, 30);
@@ -22,14 +25,14 @@ LogMonthCounts writeSimulatedLogMonth(const std::string& logBase, const LogMonth
     std::string logFile;
     bool csv = false;
     RegionalSettings regional = RegionalSettings::japanese();
-    const double endDays = plan.start.days + plan.days;
-    while (clock.trueTime().days < endDays) {
-        const int today = static_cast<int>(clock.trueTime().days - plan.start.days);
+    while (clock.trueTime() < start + std::chrono::days(plan.days)) {
+        const int today = static_cast<int>(
+            std::chrono::floor<std::chrono::days>(clock.trueTime() - start).count());
         if (today != day) { // the program starts again each day
             day = today;
             csv = day % 3 == 2;
             regional.decimalSeparator = day % 4 == 3 ? ',' : '.';
-            logFile = logFileNameFor(logBase, clock.now(), csv);
+            logFile = logFileNameFor(logBase, localDateTime(clock.now()), csv);
             ++counts.files;
         }
         ++run;
@@ -59,7 +62,7 @@ LogMonthCounts writeSimulatedLogMonth(const std::string& logBase, const LogMonth
         // Until the next run the PC clock runs at its own rate.
         const std::int64_t waitNs =
             (plan.intervalMinutes * 60LL + jitterSeconds(random)) * NsPerSecond;
-        const double pcOffset = (clock.now().days - clock.trueTime().days) * 86400.0;
+        const double pcOffset = clock.pcOffsetSeconds();
         clock.advance(waitNs);
         clock.setPcOffsetSeconds(pcOffset + plan.driftPpm * 1e-6 * waitNs / NsPerSecond);
     }

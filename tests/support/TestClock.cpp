@@ -1,22 +1,19 @@
 #include "tests/support/TestClock.h"
 
+#include "core/system/TimeZones.h"
+
 #include <ctime>
 
 namespace tavrine::test {
 
-std::int64_t realMonotonicNs() {
+std::int64_t realBootNs() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 DateTime realLocalNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    return encodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec, static_cast<std::int32_t>(ts.tv_nsec));
+    return localDateTime(realTimeNow());
 }
 
 double hoursTowardsNoonSeconds(int hours) {
@@ -24,13 +21,15 @@ double hoursTowardsNoonSeconds(int hours) {
     return (now.hour < 12 ? hours : -hours) * 3600.0;
 }
 
+DateTime TestClock::Set::local() const {
+    return localDateTime(value);
+}
+
 TestClock::TestClock(std::uint32_t startTick, double speed)
-    : startTick_(startTick), speed_(speed), startRealNs_(realMonotonicNs()),
-      startWall_(realLocalNow()) {}
+    : startTick_(startTick), speed_(speed), startRealNs_(realBootNs()), startWall_(realTimeNow()) {}
 
 std::int64_t TestClock::scaledRealNs() const {
-    return static_cast<std::int64_t>(static_cast<double>(realMonotonicNs() - startRealNs_) *
-                                     speed_);
+    return static_cast<std::int64_t>(static_cast<double>(realBootNs() - startRealNs_) * speed_);
 }
 
 std::int64_t TestClock::elapsedNs() const {
@@ -39,15 +38,11 @@ std::int64_t TestClock::elapsedNs() const {
     return scaled + advancedNs_;
 }
 
-double TestClock::wallElapsedDays() const {
-    return static_cast<double>(scaledRealNs()) / 86400e9;
-}
-
 std::uint32_t TestClock::tickCount() const {
     return startTick_ + static_cast<std::uint32_t>(elapsedNs() / 1000000);
 }
 
-std::int64_t TestClock::monotonicNanoseconds() const {
+std::int64_t TestClock::bootNanoseconds() const {
     const std::int64_t now = static_cast<std::int64_t>(startTick_) * 1000000 + elapsedNs();
     if (speed_ == 0) {
         // A frozen clock still lets a microsecond pass per look, so that a run can spin on it.
@@ -57,37 +52,47 @@ std::int64_t TestClock::monotonicNanoseconds() const {
     return now;
 }
 
-DateTime TestClock::now() const {
-    double elapsed = wallElapsedDays();
+SysTime TestClock::now() const {
+    const std::int64_t elapsed = elapsedNs();
     std::lock_guard lock(mutex_);
-    return DateTime{startWall_.days + elapsed + wallOffsetDays_};
+    return startWall_ + std::chrono::nanoseconds(elapsed + wallOffsetNs_);
 }
 
-std::string TestClock::setLocalTime(const LocalTime& t) {
-    std::int64_t at = realMonotonicNs();
-    double elapsed = wallElapsedDays();
+std::string TestClock::set(const std::function<SysTime()>& valueNow) {
+    const SysTime value = valueNow();
+    const std::int64_t at = realBootNs();
+    const std::int64_t elapsed = elapsedNs();
     std::lock_guard lock(mutex_);
-    sets_.push_back({t, at});
+    sets_.push_back({value, at});
     if (!failReason_.empty()) return failReason_;
-    wallOffsetDays_ = toDateTime(t).days - startWall_.days - elapsed;
+    wallOffsetNs_ = (value - startWall_).count() - elapsed;
     return {};
 }
 
 void TestClock::setWallOffsetSeconds(double seconds) {
-    double drift = wallElapsedDays() - (realLocalNow().days - startWall_.days);
+    // The offset from the machine's clock, which runs at the real rate whatever this one's speed.
+    const std::int64_t machineElapsed = (realTimeNow() - startWall_).count();
+    const std::int64_t elapsed = elapsedNs();
     std::lock_guard lock(mutex_);
-    wallOffsetDays_ = seconds / 86400.0 - drift;
+    wallOffsetNs_ = static_cast<std::int64_t>(seconds * 1e9) + machineElapsed - elapsed;
 }
 
 void TestClock::setWallTime(DateTime t) {
-    double elapsed = wallElapsedDays();
+    const SysTime instant =
+        zoneWallToInstant(decodeDateTimePrecise(t), "local", realTimeNow()).value_or(SysTime{});
+    const std::int64_t elapsed = elapsedNs();
     std::lock_guard lock(mutex_);
-    wallOffsetDays_ = t.days - startWall_.days - elapsed;
+    wallOffsetNs_ = (instant - startWall_).count() - elapsed;
 }
 
 void TestClock::advance(std::chrono::nanoseconds by) {
     std::lock_guard lock(mutex_);
     advancedNs_ += by.count();
+}
+
+void TestClock::jumpSystemClock(std::chrono::nanoseconds by) {
+    std::lock_guard lock(mutex_);
+    wallOffsetNs_ += by.count();
 }
 
 void TestClock::failSetsWith(std::string reason) {

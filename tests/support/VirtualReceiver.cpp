@@ -1,5 +1,6 @@
 #include "tests/support/VirtualReceiver.h"
 
+#include "core/system/TimeZones.h"
 #include "tools/receiver_sim/ReceiverReplies.h"
 
 #include <cmath>
@@ -8,8 +9,7 @@ namespace tavrine::test {
 namespace {
 
 constexpr std::int64_t NsPerSecond = 1000000000;
-constexpr std::int64_t NsPerDay = 86400 * NsPerSecond;
-// Time a spinning program lets pass with each look at the monotonic clock.
+// Time a spinning program lets pass with each look at the boot clock.
 constexpr std::int64_t WatchStepNs = 1000;
 // A byte at 9600 baud: start bit, eight data bits, stop bit.
 constexpr std::int64_t CharacterTimeNs = 10 * NsPerSecond / 9600;
@@ -30,8 +30,26 @@ int commandIndex(const std::string& command) {
 
 } // namespace
 
-VirtualClock::VirtualClock(DateTime trueStart, std::uint32_t startTick)
+SysTime localInstant(DateTime local) {
+    return zoneWallToInstant(decodeDateTimePrecise(local), "local", realTimeNow()).value();
+}
+
+VirtualClock::VirtualClock(SysTime trueStart, std::uint32_t startTick)
     : trueStart_(trueStart), startTick_(startTick) {}
+
+void VirtualClock::passTo(std::int64_t elapsedNs) const {
+    elapsedNs_ = elapsedNs;
+    const std::int64_t now = static_cast<std::int64_t>(startTick_) * 1000000 + elapsedNs_;
+    if (suspend_ && now >= suspend_->atNs) {
+        elapsedNs_ += suspend_->lengthNs;
+        pcOffsetNs_ += suspend_->resumeErrorNs;
+        suspend_.reset();
+    }
+}
+
+void VirtualClock::suspendAt(std::int64_t atNs, std::int64_t lengthNs, std::int64_t resumeErrorNs) {
+    suspend_ = Suspend{atNs, lengthNs, resumeErrorNs};
+}
 
 std::uint32_t VirtualClock::tickCount() const {
     return startTick_ + static_cast<std::uint32_t>(elapsedNs_ / 1000000);
@@ -41,34 +59,34 @@ std::int64_t VirtualClock::peekNanoseconds() const {
     return static_cast<std::int64_t>(startTick_) * 1000000 + elapsedNs_;
 }
 
-std::int64_t VirtualClock::monotonicNanoseconds() const {
+std::int64_t VirtualClock::bootNanoseconds() const {
     const std::int64_t now = peekNanoseconds();
-    elapsedNs_ += WatchStepNs;
+    passTo(elapsedNs_ + WatchStepNs);
     return now;
 }
 
-void VirtualClock::advanceTo(std::int64_t monotonicNs) {
-    if (monotonicNs > peekNanoseconds()) elapsedNs_ = monotonicNs - peekNanoseconds() + elapsedNs_;
+void VirtualClock::advance(std::int64_t ns) {
+    passTo(elapsedNs_ + ns);
 }
 
-DateTime VirtualClock::trueTime() const {
-    return DateTime{trueStart_.days + static_cast<double>(elapsedNs_) / NsPerDay};
+void VirtualClock::advanceTo(std::int64_t bootNs) {
+    if (bootNs > peekNanoseconds()) passTo(elapsedNs_ + bootNs - peekNanoseconds());
 }
 
-DateTime VirtualClock::now() const {
-    return DateTime{trueTime().days + pcOffsetDays_};
+SysTime VirtualClock::trueTime() const {
+    return trueStart_ + std::chrono::nanoseconds(elapsedNs_);
 }
 
-std::string VirtualClock::setLocalTime(const LocalTime& t) {
-    const DateTime truth = trueTime();
-    sets_.push_back({t, truth, peekNanoseconds()});
-    pcOffsetDays_ = toDateTime(t).days - truth.days;
+SysTime VirtualClock::now() const {
+    return trueTime() + std::chrono::nanoseconds(pcOffsetNs_);
+}
+
+std::string VirtualClock::set(const std::function<SysTime()>& valueNow) {
+    const SysTime value = valueNow();
+    const SysTime truth = trueTime();
+    sets_.push_back({value, truth, peekNanoseconds()});
+    pcOffsetNs_ = (value - truth).count();
     return {};
-}
-
-Clock::PreparedSet VirtualClock::prepareSet(DateTime t) const {
-    preparedAtNs_.push_back(peekNanoseconds());
-    return Clock::prepareSet(t);
 }
 
 // One open of the line: reads and writes go to the receiver.
@@ -115,7 +133,9 @@ private:
 
 VirtualReceiver::VirtualReceiver(VirtualClock& clock, sim::ReceiverBehaviour behaviour,
                                  unsigned seed)
-    : clock_(clock), behaviour_(std::move(behaviour)), random_(seed) {}
+    : clock_(clock), behaviour_(std::move(behaviour)), random_(seed) {
+    gridPhaseNs_ = std::uniform_int_distribution<std::int64_t>(0, 16000000)(random_);
+}
 
 SerialOpenResult VirtualReceiver::open(const std::string&, int) {
     if (hungUp_) return {nullptr, "virtual line: No such file or directory"};
@@ -143,20 +163,12 @@ void VirtualReceiver::receive(const std::string& bytes) {
     }
 }
 
-std::tm VirtualReceiver::receiverTimeAt(std::int64_t monotonicNs, double offsetSeconds) const {
-    const std::int64_t fromNowNs = monotonicNs - clock_.peekNanoseconds();
-    const DateTime t{clock_.trueTime().days + (static_cast<double>(fromNowNs) / NsPerDay) +
-                     offsetSeconds / 86400.0};
-    const LocalTime local = decodeDateTime(t);
-    std::tm tm{};
-    tm.tm_year = local.year - 1900;
-    tm.tm_mon = local.month - 1;
-    tm.tm_mday = local.day;
-    tm.tm_wday = local.dayOfWeek;
-    tm.tm_hour = local.hour;
-    tm.tm_min = local.minute;
-    tm.tm_sec = local.second;
-    return tm;
+std::tm VirtualReceiver::receiverWallAt(std::int64_t bootNs, double offsetSeconds) const {
+    const SysTime t = clock_.trueTime() +
+                      std::chrono::nanoseconds(bootNs - clock_.peekNanoseconds()) +
+                      std::chrono::nanoseconds(std::llround(offsetSeconds * 1e9));
+    return sim::wallTimeOf(std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count(),
+                           behaviour_.zone, behaviour_.utcOffsetSeconds);
 }
 
 void VirtualReceiver::answer(const std::string& command) {
@@ -185,16 +197,22 @@ void VirtualReceiver::answer(const std::string& command) {
         start += ReplyLatencyNs;
     } else if (command == "DATE") {
         start += ReplyLatencyNs;
-        text = sim::receiverDateText(receiverTimeAt(start, offset));
+        const double lag = static_cast<double>(behaviour_.dateLag.count()) / 1000;
+        text = behaviour_.dateReply ? *behaviour_.dateReply
+                                    : sim::receiverDateText(receiverWallAt(start, offset - lag));
+    } else if (command == "STIM" && !behaviour_.timeAtSecondBoundary) {
+        // A prompt receiver: the second current when the reply leaves.
+        start += ReplyLatencyNs;
+        text = sim::receiverTimeText(receiverWallAt(start, offset)) + behaviour_.timeReplySuffix;
     } else if (command == "STIM") {
         // The reply leaves on the receiver's next second boundary, naming the second it begins.
-        const DateTime receiverNow{clock_.trueTime().days +
-                                   static_cast<double>(start - clock_.peekNanoseconds()) /
-                                       NsPerDay +
-                                   behaviour_.clockOffsetSeconds / 86400.0};
-        const std::int64_t receiverNs = std::llround(receiverNow.days * 86400e9);
+        const std::int64_t receiverNs = toUnixNs(clock_.trueTime()) +
+                                        (start - clock_.peekNanoseconds()) +
+                                        std::llround(behaviour_.clockOffsetSeconds * 1e9);
         start += (floorDiv(receiverNs, NsPerSecond) + 1) * NsPerSecond - receiverNs;
-        text = sim::receiverTimeText(receiverTimeAt(start + 1000, offset));
+        text = behaviour_.timeReply ? *behaviour_.timeReply
+                                    : sim::receiverTimeText(receiverWallAt(start + 1000, offset)) +
+                                          behaviour_.timeReplySuffix;
         if (fault && fault->kind == sim::ReplyFaultKind::Delayed)
             start += static_cast<std::int64_t>(fault->lateBy.count()) * 1000000;
     } else {
@@ -212,9 +230,17 @@ std::string VirtualReceiver::framed(const std::string& line, const sim::ReplyFau
 }
 
 void VirtualReceiver::send(std::int64_t startNs, const std::string& bytes) {
+    const std::int64_t latency =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(behaviour_.lineLatency).count();
+    const std::int64_t grid =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(behaviour_.latencyGrid).count();
     std::int64_t at = startNs;
     for (char c : bytes) {
-        output_.push_back({at, c});
+        // Held on the line, then handed over only on the adapter's next tick.
+        std::int64_t arrives = at + latency;
+        if (grid > 0)
+            arrives = gridPhaseNs_ + (floorDiv(arrives - gridPhaseNs_ - 1, grid) + 1) * grid;
+        output_.push_back({std::max(arrives, output_.empty() ? arrives : output_.back().atNs), c});
         at += CharacterTimeNs;
     }
     busyUntilNs_ = at;

@@ -3,6 +3,7 @@
 // faults), so that a thousand runs of seconds each take a moment.
 #pragma once
 
+#include "core/rtl/DateTime.h"
 #include "core/sync/SyncHost.h"
 #include "core/system/Clock.h"
 #include "core/system/SerialDevice.h"
@@ -10,47 +11,61 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace tavrine::test {
 
-// True time starts at `trueStart`; the PC's wall clock is true time plus an offset that a set
-// moves. Every read of the monotonic clock lets a microsecond pass, as for a program that spins.
+// The instant of a local wall time of this machine: where a test's virtual time starts.
+SysTime localInstant(DateTime local);
+
+// True time starts at `trueStart`; the PC's system clock is true time plus an offset that a set
+// moves. Every read of the boot clock lets a microsecond pass, as for a program that spins.
 class VirtualClock final : public Clock {
 public:
     struct Set {
-        LocalTime value;
-        DateTime trueTime;          // true time at the instant of the set
-        std::int64_t atMonotonicNs; // the monotonic clock then
+        SysTime value;
+        SysTime trueTime;      // true time at the instant of the set
+        std::int64_t atBootNs; // the boot clock then
     };
 
-    VirtualClock(DateTime trueStart, std::uint32_t startTick);
+    VirtualClock(SysTime trueStart, std::uint32_t startTick);
 
     std::uint32_t tickCount() const override;
-    std::int64_t monotonicNanoseconds() const override;
-    DateTime now() const override;
-    std::string setLocalTime(const LocalTime& t) override;
-    // Records when each set was prepared (the monotonic clock), then prepares as any clock.
-    PreparedSet prepareSet(DateTime t) const override;
-    const std::vector<std::int64_t>& preparedAtNs() const { return preparedAtNs_; }
+    std::int64_t bootNanoseconds() const override;
+    SysTime now() const override;
+    std::string set(const std::function<SysTime()>& valueNow) override;
 
-    void advance(std::int64_t ns) { elapsedNs_ += ns; }
-    void advanceTo(std::int64_t monotonicNs);
-    // The monotonic clock without letting time pass.
+    void advance(std::int64_t ns);
+    void advanceTo(std::int64_t bootNs);
+    // The boot clock without letting time pass.
     std::int64_t peekNanoseconds() const;
-    DateTime trueTime() const;
-    void setPcOffsetSeconds(double seconds) { pcOffsetDays_ = seconds / 86400.0; }
+    SysTime trueTime() const;
+    void setPcOffsetSeconds(double seconds) {
+        pcOffsetNs_ = static_cast<std::int64_t>(seconds * 1e9);
+    }
+    double pcOffsetSeconds() const { return static_cast<double>(pcOffsetNs_) / 1e9; }
+    // Once the boot clock reaches `atNs`, the machine sleeps `lengthNs` (true time and the boot
+    // clock move on together, the program sees none of it) and wakes with its system clock
+    // `resumeErrorNs` off, as a resume from the battery clock may leave it.
+    void suspendAt(std::int64_t atNs, std::int64_t lengthNs, std::int64_t resumeErrorNs);
     const std::vector<Set>& sets() const { return sets_; }
 
 private:
-    DateTime trueStart_;
+    void passTo(std::int64_t elapsedNs) const;
+
+    SysTime trueStart_;
     std::uint32_t startTick_;
     mutable std::int64_t elapsedNs_ = 0;
-    double pcOffsetDays_ = 0.0;
+    mutable std::int64_t pcOffsetNs_ = 0;
+    struct Suspend {
+        std::int64_t atNs, lengthNs, resumeErrorNs;
+    };
+    mutable std::optional<Suspend> suspend_;
     std::vector<Set> sets_;
-    mutable std::vector<std::int64_t> preparedAtNs_;
 };
 
 // The window's part in virtual time: each pass of event dispatching lets the whole wait pass.
@@ -59,18 +74,30 @@ public:
     explicit VirtualHost(VirtualClock& clock) : clock_(clock) {}
     std::string portName = "COM3";
     int limit = 60;
-    int replies = 1; // time replies before a set
+    int replies = 1;            // time replies before a set
+    std::string zone = "local"; // of the receiver's replies
     // How much later than asked a sleeping pass wakes, as a busy machine's scheduler may.
     std::int64_t lateWakeUpNs = 0;
     std::string portNameText() const override { return portName; }
     int noAdjustLimit() const override { return limit; }
     int timeReplies() const override { return replies; }
-    void setStatusText(const std::string& text) override { status = text; }
+    std::string receiverTimeZone() const override { return zone; }
+    void setStatusText(const std::string& text) override {
+        status = text;
+        statuses.push_back(text);
+    }
     void showMessage(const std::string&) override {}
     void processEvents(std::chrono::nanoseconds maxWait) override {
+        // Events handled in this pass, as a click that arrives during a wait.
+        std::vector<std::function<void()>> due;
+        due.swap(posted);
+        for (auto& event : due)
+            event();
         clock_.advance(maxWait.count() + (maxWait.count() > 0 ? lateWakeUpNs : 0));
     }
     std::string status;
+    std::vector<std::string> statuses;
+    std::vector<std::function<void()>> posted; // run at the next pass
 
 private:
     VirtualClock& clock_;
@@ -85,6 +112,12 @@ public:
 
     SerialOpenResult open(const std::string& portName, int baudRate) override;
     const std::vector<std::string>& commands() const { return commands_; }
+    // As the simulator's: faults and status lines count again from this behaviour on.
+    void setBehaviour(const sim::ReceiverBehaviour& behaviour) {
+        behaviour_ = behaviour;
+        nextStatusLine_ = 0;
+        repliesByCommand_.assign(4, 0);
+    }
 
 private:
     class Line;
@@ -96,7 +129,9 @@ private:
     void answer(const std::string& command);
     void send(std::int64_t startNs, const std::string& bytes);
     std::string framed(const std::string& line, const sim::ReplyFault* fault);
-    std::tm receiverTimeAt(std::int64_t monotonicNs, double offsetSeconds) const;
+    // The receiver's wall time at a boot-clock instant, its clock `offsetSeconds` from true time.
+    std::tm receiverWallAt(std::int64_t bootNs, double offsetSeconds) const;
+    std::int64_t gridPhaseNs_ = 0;
 
     VirtualClock& clock_;
     sim::ReceiverBehaviour behaviour_;

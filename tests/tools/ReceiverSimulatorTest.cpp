@@ -83,9 +83,9 @@ private:
     int fd_;
 };
 
-std::int64_t monotonicNowNs() {
+std::int64_t bootNowNs() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
@@ -96,6 +96,20 @@ std::string localText(std::int64_t seconds, const char* format) {
     char text[64];
     strftime(text, sizeof text, format, &local);
     return text;
+}
+
+std::string utcText(std::int64_t seconds, const char* format) {
+    const auto t = static_cast<time_t>(seconds);
+    tm utc{};
+    gmtime_r(&t, &utc);
+    char text[64];
+    strftime(text, sizeof text, format, &utc);
+    return text;
+}
+
+// The clock offset that makes the receiver's clock read `utcSecond` (seconds since the epoch) now.
+double offsetToReach(std::int64_t utcSecond) {
+    return static_cast<double>(utcSecond) - static_cast<double>(realtimeNanoseconds()) / 1e9;
 }
 
 std::string upper(std::string text) {
@@ -167,18 +181,105 @@ TEST(ReceiverSimDialogue, DateReplyIsTheReceiversLocalDateAndWeekday) {
     EXPECT_TRUE(reply == expected[0] || reply == expected[1]) << reply;
 }
 
+struct ZoneCase {
+    const char* name;
+    const char* zone;
+    std::optional<int> utcOffsetSeconds; // set as well, to be overruled by the zone
+    std::int64_t utcSecond;              // where the receiver's clock stands
+    int zoneOffsetSeconds;               // the zone's offset from UTC there
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReceiverSimZones : public testing::TestWithParam<ZoneCase> {};
+
+// A named zone tells its own wall time, summer time included, whatever this machine's zone is.
+TEST_P(ReceiverSimZones, DateAndTimeAreTheZonesWallTime) {
+    const ZoneCase& c = GetParam();
+    ReceiverBehaviour behaviour;
+    behaviour.zone = c.zone;
+    behaviour.utcOffsetSeconds = c.utcOffsetSeconds;
+    behaviour.timeAtSecondBoundary = false;
+    behaviour.clockOffsetSeconds = offsetToReach(c.utcSecond);
+    ReceiverSimulator sim(behaviour);
+    SlaveLine line(sim.devicePath());
+
+    const auto before = static_cast<std::int64_t>(std::floor(sim.receiverTimeNow()));
+    line.send("DATE\r\n");
+    const std::string date = line.readLine();
+    line.send("STIM\r\n");
+    const std::string time = line.readLine();
+    const auto after = static_cast<std::int64_t>(std::floor(sim.receiverTimeNow()));
+
+    bool dateMatched = false, timeMatched = false;
+    for (std::int64_t s = before; s <= after; ++s) {
+        const std::int64_t wall = s + c.zoneOffsetSeconds;
+        dateMatched =
+            dateMatched || date == utcText(wall, "%Y/%m/%d ") + upper(utcText(wall, "%a")) + "\r\n";
+        timeMatched = timeMatched || time == utcText(wall, "%H:%M:%S") + "\r\n";
+    }
+    EXPECT_TRUE(dateMatched) << date;
+    EXPECT_TRUE(timeMatched) << time;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiverSimZones,
+    testing::Values(
+        // 2024-07-15 10:00 UTC: Berlin keeps summer time (UTC+2).
+        ZoneCase{"BerlinSummer", "Europe/Berlin", std::nullopt, 1721037600, 2 * 3600},
+        // 2024-01-15 10:00 UTC: Berlin keeps standard time (UTC+1).
+        ZoneCase{"BerlinWinter", "Europe/Berlin", std::nullopt, 1705312800, 3600},
+        // A zone west of UTC in its summer time, named beside a fixed Japan offset.
+        ZoneCase{"NamedZoneWinsOverFixedOffset", "America/New_York", 9 * 3600, 1721037600,
+                 -4 * 3600}),
+    [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
+
+struct DateLagCase {
+    const char* name;
+    std::chrono::milliseconds dateLag;
+    const char* expected;
+};
+
+void PrintTo(const DateLagCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReceiverSimDateLag : public testing::TestWithParam<DateLagCase> {};
+
+// Three seconds after the receiver's midnight (2024-03-01 00:00:03 UTC) its date names the day
+// before while the lag lasts, and the new day once the lag is over.
+TEST_P(ReceiverSimDateLag, DateTurnsOnlyAfterTheLag) {
+    ReceiverBehaviour behaviour;
+    behaviour.utcOffsetSeconds = 0;
+    behaviour.dateLag = GetParam().dateLag;
+    behaviour.clockOffsetSeconds = offsetToReach(1709251203);
+    ReceiverSimulator sim(behaviour);
+    SlaveLine line(sim.devicePath());
+    line.send("DATE\r\n");
+    EXPECT_EQ(line.readLine(), std::string(GetParam().expected) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReceiverSimDateLag,
+                         testing::Values(DateLagCase{"StillYesterday", 10s, "2024/02/29 THU"},
+                                         DateLagCase{"LagOver", 1s, "2024/03/01 FRI"}),
+                         [](const testing::TestParamInfo<DateLagCase>& info) {
+                             return info.param.name;
+                         });
+
 TEST(ReceiverSimDialogue, TimeReplyBeginsOnTheSecondItNames) {
     ReceiverBehaviour behaviour;
     behaviour.clockOffsetSeconds = 3600.25; // a boundary a quarter second off this machine's
     ReceiverSimulator sim(behaviour);
     SlaveLine line(sim.devicePath());
 
-    const std::int64_t sentNs = monotonicNowNs();
+    const std::int64_t sentNs = bootNowNs();
     const double sentReceiverTime = sim.receiverTimeNow();
     line.send("STIM\r\n");
     const std::string reply = line.readLine();
     const double readReceiverTime = sim.receiverTimeNow();
-    const std::int64_t readNs = monotonicNowNs();
+    const std::int64_t readNs = bootNowNs();
 
     // The named second began after the command went out and before the reply was read.
     std::optional<std::int64_t> named;
@@ -190,12 +291,12 @@ TEST(ReceiverSimDialogue, TimeReplyBeginsOnTheSecondItNames) {
     const auto replies = sim.timeReplies();
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].text + "\r\n", reply);
-    EXPECT_GE(replies[0].firstByteMonotonicNs, sentNs);
-    EXPECT_LE(replies[0].firstByteMonotonicNs, readNs);
+    EXPECT_GE(replies[0].firstByteBootNs, sentNs);
+    EXPECT_LE(replies[0].firstByteBootNs, readNs);
     // The first byte left inside the second it names (the receiver clock read back through the
     // monotonic clock; a little slack for the two readings).
     const double firstByteReceiverTime =
-        readReceiverTime - static_cast<double>(readNs - replies[0].firstByteMonotonicNs) / 1e9;
+        readReceiverTime - static_cast<double>(readNs - replies[0].firstByteBootNs) / 1e9;
     EXPECT_GE(firstByteReceiverTime, static_cast<double>(*named) - 0.01);
     EXPECT_LT(firstByteReceiverTime, static_cast<double>(*named) + 1.0);
 }
@@ -215,8 +316,7 @@ TEST(ReceiverSimDialogue, DriftingClockGainsItsRateAndStillAnswersOnItsOwnBounda
     const ClockPair now = readClockPair();
     const auto replies = sim.timeReplies();
     ASSERT_EQ(replies.size(), 1u);
-    const std::int64_t firstByteRealNs =
-        now.realtimeNs - (now.monotonicNs - replies[0].firstByteMonotonicNs);
+    const std::int64_t firstByteRealNs = now.realtimeNs - (now.bootNs - replies[0].firstByteBootNs);
     const double receiverAtFirstByte =
         static_cast<double>(firstByteRealNs) / 1e9 + sim.receiverOffsetAt(firstByteRealNs);
     const auto named = static_cast<std::int64_t>(std::llround(receiverAtFirstByte));
@@ -240,8 +340,7 @@ TEST(ReceiverSimDialogue, DelayedTimeReplyNamesTheSecondItWasLateFor) {
     const ClockPair now = readClockPair();
     const auto replies = sim.timeReplies();
     ASSERT_EQ(replies.size(), 1u);
-    const std::int64_t firstByteRealNs =
-        now.realtimeNs - (now.monotonicNs - replies[0].firstByteMonotonicNs);
+    const std::int64_t firstByteRealNs = now.realtimeNs - (now.bootNs - replies[0].firstByteBootNs);
     const std::int64_t second = firstByteRealNs / nanosecondsPerSecond;
     EXPECT_EQ(reply, localText(second, "%H:%M:%S") + "\r\n");
     // At least the delay after the boundary (a busy machine only adds to it).
@@ -262,6 +361,30 @@ TEST(ReceiverSimDialogue, TimeReplyOffTheBoundaryIsTheCurrentSecond) {
 
     bool matched = false;
     for (auto s = static_cast<std::int64_t>(std::floor(before)); s <= after; ++s)
+        matched = matched || reply == localText(s, "%H:%M:%S") + "\r\n";
+    EXPECT_TRUE(matched) << reply;
+}
+
+// A prompt receiver with a reply delay answers that long after the command, naming the second
+// current when the reply leaves, not the one when the command came.
+TEST(ReceiverSimDialogue, DelayedPromptTimeReplyNamesTheSecondItLeavesIn) {
+    ReceiverBehaviour behaviour;
+    behaviour.timeAtSecondBoundary = false;
+    behaviour.replyDelay = 1200ms; // always into a later second than the command's
+    ReceiverSimulator sim(behaviour);
+    SlaveLine line(sim.devicePath());
+
+    const std::int64_t sentNs = bootNowNs();
+    const double before = sim.receiverTimeNow();
+    line.send("STIM\r\n");
+    ASSERT_NE(line.pollEvents(3000ms) & POLLIN, 0);
+    const std::int64_t arrivedNs = bootNowNs();
+    const std::string reply = line.readLine();
+    const double after = sim.receiverTimeNow();
+
+    EXPECT_GE(arrivedNs - sentNs, 1'200'000'000);
+    bool matched = false;
+    for (auto s = static_cast<std::int64_t>(std::floor(before + 1.2)); s <= after; ++s)
         matched = matched || reply == localText(s, "%H:%M:%S") + "\r\n";
     EXPECT_TRUE(matched) << reply;
 }
@@ -355,6 +478,54 @@ TEST(ReceiverSimMisbehaviour, ReplyDelayHoldsTheReplyBack) {
     line.send("STUS\r\n");
     EXPECT_EQ(line.pollEvents(100ms) & POLLIN, 0);
     EXPECT_EQ(line.readLine(), "JJY adjusted61\r\n");
+}
+
+// A line with a latency and a USB adapter's timer: the time reply's bytes reach the program no
+// earlier than the latency after each left, held and handed over together at the timer's ticks,
+// while the record keeps the instant the first byte left on the receiver's boundary.
+TEST(ReceiverSimLine, LatencyGridDeliversTheTimeReplyLateAndInBatches) {
+    ReceiverBehaviour behaviour;
+    behaviour.lineLatency = 60ms;
+    behaviour.latencyGrid = 40ms;
+    behaviour.byteDelay = 2ms; // ten bytes over 18 ms: at most one tick falls among them
+    ReceiverSimulator sim(behaviour);
+    SlaveLine line(sim.devicePath());
+    line.send("STIM\r\n");
+
+    struct Batch {
+        std::int64_t atNs;
+        std::string bytes;
+    };
+    std::vector<Batch> batches;
+    std::string received;
+    while (received.find('\n') == std::string::npos && (line.pollEvents(3000ms) & POLLIN) != 0) {
+        const std::int64_t atNs = bootNowNs();
+        char buffer[64];
+        const ssize_t n = read(line.fd(), buffer, sizeof buffer);
+        if (n <= 0) break;
+        batches.push_back({atNs, std::string(buffer, static_cast<std::size_t>(n))});
+        received += batches.back().bytes;
+    }
+    const ClockPair now = readClockPair();
+    const auto replies = sim.timeReplies();
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_EQ(received, replies[0].text + "\r\n");
+
+    // Without the timer the bytes would come one by one, 2 ms apart.
+    EXPECT_LE(batches.size(), 2u);
+    const std::int64_t leftNs = replies[0].firstByteBootNs;
+    EXPECT_GE(batches.front().atNs, leftNs + 60'000'000);
+    EXPECT_GE(batches.back().atNs, leftNs + 18'000'000 + 60'000'000); // the last byte's latency
+
+    // The record is the boundary the reply left on, not its arrival (a little slack for a late
+    // wake-up of the simulator on a busy machine).
+    const std::int64_t leftRealNs = now.realtimeNs - (now.bootNs - leftNs);
+    const double receiverAtLeaving =
+        static_cast<double>(leftRealNs) / 1e9 + sim.receiverOffsetAt(leftRealNs);
+    const auto named = static_cast<std::int64_t>(std::llround(receiverAtLeaving));
+    EXPECT_EQ(replies[0].text, localText(named, "%H:%M:%S"));
+    EXPECT_GE(receiverAtLeaving, static_cast<double>(named) - 1e-4);
+    EXPECT_LT(receiverAtLeaving, static_cast<double>(named) + 0.04);
 }
 
 TEST(ReceiverSimLine, ClosingAndReopeningTheDeviceKeepsTheDialogue) {

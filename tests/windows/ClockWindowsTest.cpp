@@ -14,86 +14,73 @@
 namespace tavrine {
 namespace {
 
-TEST(ClockWindows, TickAndMonotonicClockRunTogether) {
+TEST(ClockWindows, TickAndBootClockRunTogether) {
     Clock& clock = systemClock();
     const std::uint32_t tick0 = clock.tickCount();
-    const std::int64_t mono0 = clock.monotonicNanoseconds();
+    const std::int64_t mono0 = clock.bootNanoseconds();
     Sleep(200);
     const std::uint32_t tick1 = clock.tickCount();
-    const std::int64_t mono1 = clock.monotonicNanoseconds();
+    const std::int64_t mono1 = clock.bootNanoseconds();
     const double monoMs = static_cast<double>(mono1 - mono0) / 1e6;
     EXPECT_GE(monoMs, 190.0);
     // Same rate: the tick's 16 ms granularity and a descheduled thread are all that differ.
     EXPECT_NEAR(static_cast<double>(tick1 - tick0), monoMs, 100.0);
     // The precise clock never runs backwards.
-    std::int64_t last = clock.monotonicNanoseconds();
+    std::int64_t last = clock.bootNanoseconds();
     for (int i = 0; i < 10000; ++i) {
-        const std::int64_t now = clock.monotonicNanoseconds();
+        const std::int64_t now = clock.bootNanoseconds();
         ASSERT_GE(now, last);
         last = now;
     }
 }
 
-TEST(ClockWindows, NowIsTheLocalTime) {
-    SYSTEMTIME local{};
-    GetLocalTime(&local);
-    const DateTime now = systemClock().now();
-    const DateTime expected =
-        encodeDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                       local.wSecond, local.wMilliseconds * 1000000);
-    EXPECT_NEAR((now.days - expected.days) * 86400.0, 0.0, 1.0);
-}
-
-TEST(ClockWindows, LocalTimesMapToUnixTimeWithinTheSystemClocksRange) {
+TEST(ClockWindows, NowIsTheSystemTimeOnTheUtcLine) {
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
     FILETIME ft{};
-    GetSystemTimeAsFileTime(&ft);
+    SystemTimeToFileTime(&utc, &ft);
     const std::int64_t units = static_cast<std::int64_t>(
         (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-    const double unixNow = static_cast<double>(units - 116444736000000000) / 1e7;
-    const LocalTime now = decodeDateTimePrecise(systemClock().now());
-    EXPECT_NEAR(static_cast<double>(localTimeToUnixNs(now)) / 1e9, unixNow, 1.0);
-
-    LocalTime before1970{};
-    before1970.year = 1969;
-    before1970.month = 6;
-    before1970.day = 1;
-    EXPECT_EQ(localTimeToUnixNs(before1970), -1);
-    LocalTime after2262 = before1970;
-    after2262.year = 2300;
-    EXPECT_EQ(localTimeToUnixNs(after2262), -1);
+    const SysTime expected = fromUnixNs((units - 116444736000000000) * 100);
+    EXPECT_NEAR(secondsBetween(expected, systemClock().now()), 0.0, 1.0);
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    const DateTime localNow =
+        encodeDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                       local.wSecond, local.wMilliseconds * 1000000);
+    EXPECT_NEAR((localDateTime(systemClock().now()).days - localNow.days) * 86400.0, 0.0, 1.0);
 }
 
-TEST(ClockWindows, UnixTimeAndLocalTimeConvertBothWays) {
-    const std::int64_t now = unixNanosecondsNow();
-    const DateTime local = unixNsToLocalTime(now);
-    EXPECT_NEAR((local.days - systemClock().now().days) * 86400.0, 0.0, 1.0);
-    // Back to the same instant, as closely as a date-time value holds it (a microsecond).
-    EXPECT_NEAR(static_cast<double>(localTimeToUnixNs(decodeDateTimePrecise(local), now) - now),
-                0.0, 1000.0);
+LocalTime wall(int year, int month, int day, int hour, int minute = 0) {
+    LocalTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    return t;
 }
 
-// A set is made ready ahead of its moment: the zone's rules are read then, and the moment hands
-// the system a UTC time. (Nothing here sets the clock.)
-TEST(ClockWindows, APreparedSetHoldsTheInstantOfItsLocalTime) {
-    const DateTime local = encodeDateTime(2026, 7, 1, 12, 0, 0, 250000000);
-    const Clock::PreparedSet prepared = systemClock().prepareSet(local);
-    EXPECT_EQ(prepared.local.days, local.days);
-    EXPECT_EQ(prepared.unixNs, localTimeToUnixNs(decodeDateTimePrecise(local), prepared.unixNs));
-    EXPECT_EQ(systemClock().prepareSet(encodeDateTime(1969, 6, 1, 0, 0, 0)).unixNs, -1);
-}
-
-TEST(ClockWindows, JapanTimeThroughTheSystemsZoneRules) {
+TEST(ClockWindows, ZoneWallTimesAndInstantsThroughTheSystemsZoneRules) {
     EXPECT_TRUE(isKnownTimeZone("local"));
     EXPECT_TRUE(isKnownTimeZone("Asia/Tokyo"));
     EXPECT_TRUE(isKnownTimeZone("tokyo standard time"));
     EXPECT_FALSE(isKnownTimeZone("Mars/Olympus_Mons"));
     // 09:00 in Tokyo is midnight UTC, whatever this machine's zone.
-    const std::int64_t midnightUtc = 1767225600LL * 1000000000; // 2026-01-01T00:00:00Z
-    const std::optional<DateTime> local =
-        zoneTimeToLocal(encodeDateTime(2026, 1, 1, 9, 0, 0), "Asia/Tokyo");
-    ASSERT_TRUE(local.has_value());
-    EXPECT_NEAR((local->days - unixNsToLocalTime(midnightUtc).days) * 86400.0, 0.0, 0.001);
-    EXPECT_FALSE(zoneTimeToLocal(encodeDateTime(2026, 1, 1, 9, 0, 0), "Mars/Olympus_Mons"));
+    const SysTime midnightUtc = fromUnixNs(1767225600LL * 1000000000); // 2026-01-01T00:00:00Z
+    EXPECT_EQ(zoneWallToInstant(wall(2026, 1, 1, 9), "Asia/Tokyo", {}), midnightUtc);
+    EXPECT_EQ(zoneWallTime(midnightUtc, "Asia/Tokyo").hour, 9);
+    EXPECT_FALSE(zoneWallToInstant(wall(2026, 1, 1, 9), "Mars/Olympus_Mons", {}));
+    EXPECT_FALSE(zoneWallToInstant(wall(2300, 6, 1, 0), "Asia/Tokyo", {}));
+    // Berlin, 25 October 2026: 02:30 happens twice, taken as the one nearer the clock; 29 March
+    // 2026: 02:30 never happens.
+    const SysTime firstTime = fromUnixNs(1792888200LL * 1000000000);
+    const SysTime secondTime = firstTime + std::chrono::hours(1);
+    EXPECT_EQ(zoneWallToInstant(wall(2026, 10, 25, 2, 30), "Europe/Berlin", firstTime), firstTime);
+    EXPECT_EQ(zoneWallToInstant(wall(2026, 10, 25, 2, 30), "Europe/Berlin", secondTime),
+              secondTime);
+    EXPECT_FALSE(zoneWallToInstant(wall(2026, 10, 25, 2, 30), "Europe/Berlin", std::nullopt));
+    EXPECT_FALSE(zoneWallToInstant(wall(2026, 3, 29, 2, 30), "Europe/Berlin", {}));
     // Windows keeps the battery-backed clock with the system time: nothing to do, no failure.
     EXPECT_EQ(systemHardwareClock().copySystemTime(), "");
 }

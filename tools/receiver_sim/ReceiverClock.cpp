@@ -20,8 +20,8 @@ std::int64_t read(clockid_t clock) {
 
 } // namespace
 
-std::int64_t monotonicNanoseconds() {
-    return read(CLOCK_MONOTONIC);
+std::int64_t bootNanoseconds() {
+    return read(CLOCK_BOOTTIME);
 }
 std::int64_t realtimeNanoseconds() {
     return read(CLOCK_REALTIME);
@@ -32,9 +32,9 @@ ClockPair readClockPair() {
     ClockPair best;
     std::int64_t bestWidth = -1;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::int64_t before = monotonicNanoseconds();
+        const std::int64_t before = bootNanoseconds();
         const std::int64_t real = realtimeNanoseconds();
-        const std::int64_t after = monotonicNanoseconds();
+        const std::int64_t after = bootNanoseconds();
         if (bestWidth < 0 || after - before < bestWidth) {
             bestWidth = after - before;
             best = {before + (after - before) / 2, real};
@@ -56,7 +56,7 @@ std::int64_t floorSeconds(std::int64_t nanoseconds) {
 SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs) {
     const std::int64_t receiverNs = pair.realtimeNs + offsetNs;
     const std::int64_t second = floorSeconds(receiverNs) + 1;
-    return {second, pair.monotonicNs + (second * nanosecondsPerSecond - receiverNs)};
+    return {second, pair.bootNs + (second * nanosecondsPerSecond - receiverNs)};
 }
 
 std::int64_t PreciseSleep::spinNs(bool realtime) const {
@@ -70,15 +70,15 @@ std::int64_t PreciseSleep::spinNs(bool realtime) const {
 
 void PreciseSleep::until(std::int64_t targetNs, bool realtime) {
     const std::int64_t wakeNs = targetNs - spinNs(realtime);
-    if (monotonicNanoseconds() < wakeNs) {
+    if (bootNanoseconds() < wakeNs) {
         timespec wake{static_cast<time_t>(wakeNs / nanosecondsPerSecond),
                       static_cast<long>(wakeNs % nanosecondsPerSecond)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+        while (clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
         }
-        lateness_[next_] = std::max<std::int64_t>(0, monotonicNanoseconds() - wakeNs);
+        lateness_[next_] = std::max<std::int64_t>(0, bootNanoseconds() - wakeNs);
         next_ = (next_ + 1) % lateness_.size();
     }
-    while (monotonicNanoseconds() < targetNs) {
+    while (bootNanoseconds() < targetNs) {
     }
 }
 

@@ -1,5 +1,5 @@
 // The simulated receiver's clock: this machine's real-time clock plus an offset, and precise
-// waits for its second boundaries on the monotonic clock.
+// waits for its second boundaries on the boot clock.
 #pragma once
 
 #include <array>
@@ -10,13 +10,13 @@ namespace tavrine::sim {
 
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 
-std::int64_t monotonicNanoseconds();
+std::int64_t bootNanoseconds();
 std::int64_t realtimeNanoseconds();
 
 // The two clocks read as close together as this machine allows, so that an instant of one can be
 // turned into an instant of the other.
 struct ClockPair {
-    std::int64_t monotonicNs = 0;
+    std::int64_t bootNs = 0;
     std::int64_t realtimeNs = 0;
 };
 ClockPair readClockPair();
@@ -28,14 +28,14 @@ std::int64_t offsetNanoseconds(double offsetSeconds);
 std::int64_t floorSeconds(std::int64_t nanoseconds);
 
 // The receiver's next second boundary after `pair`'s instant: the second that begins there
-// (seconds since the Unix epoch, receiver clock) and the monotonic instant at which it begins.
+// (seconds since the Unix epoch, receiver clock) and the boot-clock instant at which it begins.
 struct SecondBoundary {
     std::int64_t receiverSecond = 0;
-    std::int64_t monotonicNs = 0;
+    std::int64_t bootNs = 0;
 };
 SecondBoundary nextSecondBoundary(const ClockPair& pair, std::int64_t offsetNs);
 
-// Sleeps on the monotonic clock until shortly before a target, then spins to it, so that the
+// Sleeps on the boot clock until shortly before a target, then spins to it, so that the
 // caller continues within a few microseconds of the target. Meant for the last ~6 ms of a wait.
 // A real-time thread spins the whole wake-up latency of its sleep (on a busy machine whose kernel
 // does not preempt kernel code, up to a scheduler tick: 4 ms at 250 Hz). A normal thread spins as

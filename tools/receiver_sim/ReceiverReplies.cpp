@@ -1,7 +1,10 @@
 // The texts the simulated receiver sends.
 #include "tools/receiver_sim/ReceiverReplies.h"
 
+#include "core/system/TimeZones.h"
+
 #include <array>
+#include <chrono>
 #include <cstdio>
 
 namespace tavrine::sim {
@@ -15,9 +18,20 @@ std::string withCheckCharacters(const std::string& text) {
     return text + check;
 }
 
-std::tm localTimeOf(std::int64_t secondsSinceEpoch, std::optional<int> utcOffsetSeconds) {
+std::tm wallTimeOf(std::int64_t secondsSinceEpoch, const std::string& zone,
+                   std::optional<int> utcOffsetSeconds) {
     std::tm local{};
-    if (utcOffsetSeconds) {
+    if (!zone.empty()) {
+        // The core's zone library: safe on the simulator's thread, unlike a switch of TZ.
+        const LocalTime wall = zoneWallTime(SysTime{std::chrono::seconds{secondsSinceEpoch}}, zone);
+        local.tm_year = wall.year - 1900;
+        local.tm_mon = wall.month - 1;
+        local.tm_mday = wall.day;
+        local.tm_wday = wall.dayOfWeek;
+        local.tm_hour = wall.hour;
+        local.tm_min = wall.minute;
+        local.tm_sec = wall.second;
+    } else if (utcOffsetSeconds) {
         const auto t = static_cast<std::time_t>(secondsSinceEpoch + *utcOffsetSeconds);
         gmtime_r(&t, &local);
     } else {

@@ -1,4 +1,4 @@
-// The texts the simulated receiver sends, built from its local time.
+// The texts the simulated receiver sends, built from its wall time.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,11 @@ namespace tavrine::sim {
 // digits ("JJY adjusted" gives "JJY adjusted61"). The program only drops them.
 std::string withCheckCharacters(const std::string& text);
 
-// The machine's local time zone applied to a count of seconds since the Unix epoch, or a fixed
-// zone `utcOffsetSeconds` east of UTC when one is given (Japan: 32400).
-std::tm localTimeOf(std::int64_t secondsSinceEpoch, std::optional<int> utcOffsetSeconds = {});
+// The wall time at a count of seconds since the Unix epoch: in `zone`, a name of the system's
+// time-zone database, when one is given; else in a fixed zone `utcOffsetSeconds` east of UTC
+// when that is given (Japan: 32400); else in this machine's local zone.
+std::tm wallTimeOf(std::int64_t secondsSinceEpoch, const std::string& zone = {},
+                   std::optional<int> utcOffsetSeconds = {});
 
 // Date reply: "yyyy/mm/dd" followed by a space and the weekday, for example "2003/05/01 THU".
 std::string receiverDateText(const std::tm& local);

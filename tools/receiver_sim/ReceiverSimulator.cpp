@@ -5,6 +5,7 @@
 #include "core/system/RealtimeBoost.h"
 #include "core/system/ShortTimeSlice.h"
 
+#include "tools/receiver_sim/LineDelay.h"
 #include "tools/receiver_sim/PseudoTerminal.h"
 #include "tools/receiver_sim/ReceiverClock.h"
 #include "tools/receiver_sim/ReceiverReplies.h"
@@ -12,6 +13,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -32,8 +34,8 @@ constexpr std::int64_t streamChunkPeriodNs = 10'000'000;
 // A boundary wait stays wakeable until this close to the boundary, then sleeps precisely.
 constexpr std::int64_t preciseWindowNs = 6'000'000;
 
-constexpr std::int64_t toNanoseconds(std::chrono::milliseconds ms) {
-    return static_cast<std::int64_t>(ms.count()) * 1'000'000;
+template <class Duration> constexpr std::int64_t toNanoseconds(Duration duration) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
 }
 
 } // namespace
@@ -54,12 +56,14 @@ struct ReceiverSimulator::Impl {
     std::int64_t offsetNsAt(const ReceiverBehaviour& b, std::int64_t realNs) const;
     // The next second boundary of a receiver clock that may run fast or slow.
     SecondBoundary boundaryAfter(const ReceiverBehaviour& b, const ClockPair& pair) const;
+    LineDelay lineOf(const ReceiverBehaviour& b) const;
 
     // Shared with the callers, under `mutex`.
     mutable std::mutex mutex;
     ReceiverBehaviour behaviour;
     std::uint64_t generation = 0; // counts setBehaviour calls, so that a stream sees a change
-    const std::int64_t startRealNs = realtimeNanoseconds(); // where the drift starts counting
+    const std::int64_t startRealNs = realtimeNanoseconds();  // where the drift starts counting
+    const std::int64_t lineGridOriginNs = bootNanoseconds(); // the line's timer ticks from here
     std::size_t nextStatusLine = 0;
     int commandsSinceBehaviour = 0;
     std::map<std::string, int> repliesSinceBehaviour; // by command, for ReplyFault::occurrence
@@ -88,11 +92,14 @@ struct ReceiverSimulator::Impl {
     void answerStatus(const ReceiverBehaviour& b, std::uint64_t generationSeen);
     void answerDate(const ReceiverBehaviour& b);
     void answerTime(const ReceiverBehaviour& b);
-    void stream(const std::string& pattern, std::uint64_t generationSeen);
+    void recordTimeReply(std::int64_t firstByteNs, const std::string& line);
+    void stream(const ReceiverBehaviour& b, const std::string& pattern,
+                std::uint64_t generationSeen);
 
     bool sendLine(const ReceiverBehaviour& b, const std::string& text);
     std::string framed(const std::string& line);
-    bool sendBytes(const ReceiverBehaviour& b, const std::string& bytes, bool pauseFirst);
+    bool sendBytes(const ReceiverBehaviour& b, const std::string& bytes,
+                   std::int64_t firstDepartureNs);
     bool writeAll(const char* data, std::size_t size);
     bool waitUntil(std::int64_t deadlineNs);
     bool pause(std::chrono::milliseconds duration);
@@ -118,8 +125,12 @@ SecondBoundary ReceiverSimulator::Impl::boundaryAfter(const ReceiverBehaviour& b
     const double untilNs =
         static_cast<double>(boundary.receiverSecond * nanosecondsPerSecond - receiverNs) /
         (1.0 + b.driftPpm * 1e-6);
-    boundary.monotonicNs = pair.monotonicNs + static_cast<std::int64_t>(std::llround(untilNs));
+    boundary.bootNs = pair.bootNs + static_cast<std::int64_t>(std::llround(untilNs));
     return boundary;
+}
+
+LineDelay ReceiverSimulator::Impl::lineOf(const ReceiverBehaviour& b) const {
+    return {toNanoseconds(b.lineLatency), toNanoseconds(b.latencyGrid), lineGridOriginNs};
 }
 
 void ReceiverSimulator::Impl::run() {
@@ -247,9 +258,9 @@ void ReceiverSimulator::Impl::answerStatus(const ReceiverBehaviour& b,
     if (!pause(b.replyDelay)) return;
     // The endless answers take the place of the status line.
     if (b.endlessLineAfterStatus) {
-        stream("x", generationSeen);
+        stream(b, "x", generationSeen);
     } else if (b.endlessStatusLines) {
-        stream(withCheckCharacters("JJY receiving") + "\r\n", generationSeen);
+        stream(b, withCheckCharacters("JJY receiving") + "\r\n", generationSeen);
     } else {
         sendLine(b, nextStatusText());
     }
@@ -264,8 +275,8 @@ void ReceiverSimulator::Impl::answerDate(const ReceiverBehaviour& b) {
         text = garbageText(random);
     } else {
         const std::int64_t realNs = realtimeNanoseconds();
-        const std::int64_t receiverNs = realNs + offsetNsAt(b, realNs);
-        text = receiverDateText(localTimeOf(floorSeconds(receiverNs), b.utcOffsetSeconds));
+        const std::int64_t receiverNs = realNs + offsetNsAt(b, realNs) - toNanoseconds(b.dateLag);
+        text = receiverDateText(wallTimeOf(floorSeconds(receiverNs), b.zone, b.utcOffsetSeconds));
     }
     sendLine(b, text);
 }
@@ -278,12 +289,15 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
     const std::int64_t second =
         b.timeAtSecondBoundary ? boundary.receiverSecond : floorSeconds(pair.realtimeNs + offsetNs);
     // Everything is ready before the boundary, so that nothing but the write follows it.
-    std::string line = b.timeReply ? *b.timeReply
-                       : b.garbage ? garbageText(random)
-                                   : receiverTimeText(localTimeOf(second, b.utcOffsetSeconds));
+    std::string line =
+        b.timeReply ? *b.timeReply
+        : b.garbage
+            ? garbageText(random)
+            : receiverTimeText(wallTimeOf(second, b.zone, b.utcOffsetSeconds)) + b.timeReplySuffix;
     if (b.nulBytes) line = withNulInMiddle(line);
     const std::string bytes = framed(line);
     if (bytes.empty()) return;
+    const LineDelay lineDelay = lineOf(b);
     std::int64_t firstByteNs = 0;
     {
         // Raised for the whole wait: a thread that sleeps costs nothing at any priority, and
@@ -294,25 +308,40 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
         if (b.timeAtSecondBoundary && b.realtimePriority) priority.emplace();
         if (b.timeAtSecondBoundary && !b.realtimePriority) slices.emplace();
         if (b.timeAtSecondBoundary &&
-            !waitForBoundary(boundary.monotonicNs + toNanoseconds(delayAfterBoundary),
+            !waitForBoundary(boundary.bootNs + toNanoseconds(delayAfterBoundary),
                              b.realtimePriority))
             return;
+        if (lineDelay.holdsBytes()) {
+            // The reply leaves now, and that is what the record keeps, however long the line
+            // holds it. Its handing over stays raised: the program dates the reply by it.
+            firstByteNs = bootNanoseconds();
+            recordTimeReply(firstByteNs, line);
+            if (waitForBoundary(lineDelay.arrivalNs(firstByteNs),
+                                b.timeAtSecondBoundary && b.realtimePriority))
+                sendBytes(b, bytes, firstByteNs);
+            return;
+        }
         if (!writeAll(bytes.data(), 1)) return;
-        firstByteNs = monotonicNanoseconds();
+        firstByteNs = bootNanoseconds();
     }
-    {
-        std::lock_guard lock(mutex);
-        timeReplies.push_back({firstByteNs, line});
-    }
-    sendBytes(b, bytes.substr(1), true);
+    recordTimeReply(firstByteNs, line);
+    sendBytes(b, bytes.substr(1), firstByteNs + toNanoseconds(b.byteDelay));
+}
+
+void ReceiverSimulator::Impl::recordTimeReply(std::int64_t firstByteNs, const std::string& line) {
+    std::lock_guard lock(mutex);
+    timeReplies.push_back({firstByteNs, line});
 }
 
 // Writes `pattern` over and over at about 9600 baud until the behaviour changes or the simulator
 // stops. Bytes the program does not take are dropped rather than waited for.
-void ReceiverSimulator::Impl::stream(const std::string& pattern, std::uint64_t generationSeen) {
+void ReceiverSimulator::Impl::stream(const ReceiverBehaviour& b, const std::string& pattern,
+                                     std::uint64_t generationSeen) {
+    const LineDelay lineDelay = lineOf(b);
     std::size_t position = 0;
-    std::int64_t next = monotonicNanoseconds();
+    std::int64_t next = bootNanoseconds();
     while (!stopping && currentGeneration() == generationSeen) {
+        if (!waitUntil(lineDelay.arrivalNs(next))) return;
         char chunk[streamChunkBytes];
         for (std::size_t i = 0; i < streamChunkBytes; ++i)
             chunk[i] = pattern[(position + i) % pattern.size()];
@@ -323,12 +352,11 @@ void ReceiverSimulator::Impl::stream(const std::string& pattern, std::uint64_t g
             return;
         }
         next += streamChunkPeriodNs;
-        if (!waitUntil(next)) return;
     }
 }
 
 bool ReceiverSimulator::Impl::sendLine(const ReceiverBehaviour& b, const std::string& text) {
-    return sendBytes(b, framed(b.nulBytes ? withNulInMiddle(text) : text), false);
+    return sendBytes(b, framed(b.nulBytes ? withNulInMiddle(text) : text), bootNanoseconds());
 }
 
 // The bytes a reply line goes out as: with CR LF, unless a fault cuts it short or garbles it.
@@ -338,12 +366,20 @@ std::string ReceiverSimulator::Impl::framed(const std::string& line) {
     return line + "\r\n";
 }
 
+// The first of `bytes` leaves at `firstDepartureNs` (boot clock), each next one byteDelay after
+// the one before; the line hands over together what reaches the program at the same instant.
 bool ReceiverSimulator::Impl::sendBytes(const ReceiverBehaviour& b, const std::string& bytes,
-                                        bool pauseFirst) {
-    if (b.byteDelay.count() <= 0) return writeAll(bytes.data(), bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if ((i > 0 || pauseFirst) && !pause(b.byteDelay)) return false;
-        if (!writeAll(bytes.data() + i, 1)) return false;
+                                        std::int64_t firstDepartureNs) {
+    const LineDelay lineDelay = lineOf(b);
+    const std::int64_t spacingNs = std::max<std::int64_t>(toNanoseconds(b.byteDelay), 0);
+    auto arrivalOf = [&](std::size_t i) {
+        return lineDelay.arrivalNs(firstDepartureNs + static_cast<std::int64_t>(i) * spacingNs);
+    };
+    for (std::size_t begin = 0, end = 0; begin < bytes.size(); begin = end) {
+        const std::int64_t arrival = arrivalOf(begin);
+        for (end = begin + 1; end < bytes.size() && arrivalOf(end) == arrival;)
+            ++end;
+        if (!waitUntil(arrival) || !writeAll(bytes.data() + begin, end - begin)) return false;
     }
     return true;
 }
@@ -368,11 +404,11 @@ bool ReceiverSimulator::Impl::writeAll(const char* data, std::size_t size) {
     return true;
 }
 
-// Sleeps until `deadlineNs` on the monotonic clock; false when the simulator is stopping.
+// Sleeps until `deadlineNs` on the boot clock; false when the simulator is stopping.
 bool ReceiverSimulator::Impl::waitUntil(std::int64_t deadlineNs) {
     for (;;) {
         if (stopping) return false;
-        const std::int64_t remaining = deadlineNs - monotonicNanoseconds();
+        const std::int64_t remaining = deadlineNs - bootNanoseconds();
         if (remaining <= 0) return true;
         pollfd fd{wakePipe.readFd(), POLLIN, 0};
         const timespec timeout{static_cast<time_t>(remaining / nanosecondsPerSecond),
@@ -383,7 +419,7 @@ bool ReceiverSimulator::Impl::waitUntil(std::int64_t deadlineNs) {
 
 bool ReceiverSimulator::Impl::pause(std::chrono::milliseconds duration) {
     if (duration.count() <= 0) return !stopping;
-    return waitUntil(monotonicNanoseconds() + toNanoseconds(duration));
+    return waitUntil(bootNanoseconds() + toNanoseconds(duration));
 }
 
 bool ReceiverSimulator::Impl::waitForBoundary(std::int64_t boundaryNs, bool realtime) {

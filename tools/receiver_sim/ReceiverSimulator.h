@@ -42,7 +42,7 @@ const ReplyFault* faultFor(const std::vector<ReplyFault>& faults, const std::str
 // unknown commands are recorded but not answered.
 struct ReceiverBehaviour {
     // Offset of the receiver's clock from this machine's real-time clock, in seconds. Its date
-    // and time are that clock in this machine's local time zone.
+    // and time are that clock in the receiver's zone (zone, utcOffsetSeconds).
     double clockOffsetSeconds = 0.0;
     // How fast the receiver's clock runs against this machine's, in parts per million (positive:
     // fast): it gains this much on the offset per second since the simulator started.
@@ -50,6 +50,12 @@ struct ReceiverBehaviour {
     // The zone the receiver tells its time in: this many seconds east of UTC, without daylight
     // saving (a JJY receiver: 32400, Japan time); empty: this machine's local zone.
     std::optional<int> utcOffsetSeconds;
+    // The zone by its name in the system's database, summer time and all; wins over
+    // utcOffsetSeconds. Empty: as utcOffsetSeconds says.
+    std::string zone;
+    // After the receiver's midnight its date reply still names the day before for this long (a
+    // receiver that turns its date late).
+    std::chrono::milliseconds dateLag{0};
     // Answers to "STUS", in order, one line each (the last one repeats); each gets the two
     // trailing check characters appended unless rawStatusLines is set. A setBehaviour with
     // other status lines starts again from the first.
@@ -58,7 +64,8 @@ struct ReceiverBehaviour {
     // Temperature text of the "TEMP" reply (two trailing check characters are appended).
     std::string temperatureText = "25.0,24.5";
     // Answer "STIM" at the receiver's next second boundary with the second that begins then
-    // (the reply's first byte marks the boundary). Off: answer at once with the current second.
+    // (the reply's first byte marks the boundary). Off: answer at once (after replyDelay) with
+    // the second current when the reply leaves.
     bool timeAtSecondBoundary = true;
     // Raise the thread to a real-time priority around each boundary where the system allows it,
     // so that a busy test machine does not make the simulator late. Off: normal priority, as a
@@ -68,6 +75,13 @@ struct ReceiverBehaviour {
     // ("hh:mm:ss"); the time still leaves on the boundary. They win over `garbage`.
     std::optional<std::string> dateReply;
     std::optional<std::string> timeReply;
+    // Text after the real time ("hh:mm:ss" + this), as a receiver that adds check characters.
+    std::string timeReplySuffix;
+    // The line between receiver and program: every byte arrives `lineLatency` after it left, and
+    // then only at the next tick of a free-running grid of `latencyGrid` (a USB adapter's latency
+    // timer: 16 ms; 0: no grid).
+    std::chrono::microseconds lineLatency{0};
+    std::chrono::microseconds latencyGrid{0};
     // Misbehaviour.
     bool silent = false;                     // never answers (still records commands)
     bool silentTime = false;                 // answers everything but "STIM"
@@ -91,9 +105,11 @@ struct ReceiverBehaviour {
 
 // One "STIM" reply as sent.
 struct TimeReplyRecord {
-    std::int64_t firstByteMonotonicNs = 0; // CLOCK_MONOTONIC right after the write of the
-                                           // first byte returned
-    std::string text;                      // the line sent, without CR LF
+    // When the first byte left the receiver (CLOCK_BOOTTIME): right after its write returned, or
+    // on a line that holds bytes (lineLatency, latencyGrid) the moment it set off, so that the
+    // program's lateness includes the line's.
+    std::int64_t firstByteBootNs = 0;
+    std::string text; // the line sent, without CR LF
 };
 
 class ReceiverSimulator {

@@ -1,4 +1,6 @@
 // tavrine-receiver-sim: runs the simulated radio-clock receiver until SIGINT or SIGTERM.
+#include "core/system/TimeZones.h"
+
 #include "tools/receiver_sim/ReceiverClock.h"
 #include "tools/receiver_sim/ReceiverSimulator.h"
 
@@ -35,12 +37,20 @@ Options:
                       slow) from the start, moving away from the offset
   --japan-time        tell Japan time (UTC+9), as a real JJY receiver does, instead of
                       this machine's local time
+  --zone NAME         tell the time of this zone of the system's database, summer time
+                      included (for example Europe/Berlin); wins over --japan-time
+  --date-lag MS       after the receiver's midnight, the date reply still names the day
+                      before for this many milliseconds
   --status TEXT       a status reply; repeat for replies in order, the last one repeats
                       (default "JJY adjusted")
   --not-adjusted      same as --status "JJY receiving"
   --normal-priority   never raise the answering thread to a real-time priority
   --silent            record commands but never answer
   --reply-delay MS    wait this many milliseconds before each reply
+  --line-latency MS   every reply byte reaches the program this many milliseconds after it
+                      left (fractions allowed)
+  --latency-grid MS   and then only at the next tick of a free-running timer of this period,
+                      bytes held until then arriving together (a USB adapter: 16)
   --fault CMD:N:KIND[:SECONDS]
                       the N-th reply to CMD (STUS, DATE, STIM, TEMP; N from 1, 0 for every
                       one) goes wrong: lost, cut (half a line, no CR LF), garbled (1-3 bytes
@@ -50,7 +60,8 @@ Options:
                       repeat for several faults
   --link PATH         create a symbolic link PATH to the device (removed on exit)
   --record FILE       append each time reply's first-byte instant to FILE (real time,
-                      nanoseconds since the epoch), for benchmarks
+                      nanoseconds since the epoch; when it left, before the line's latency),
+                      for benchmarks
   --help              show this text
 )";
 
@@ -73,8 +84,7 @@ public:
                   const tavrine::sim::ClockPair pair = tavrine::sim::readClockPair();
                   std::ofstream out(path, std::ios::app);
                   for (; written < replies.size(); ++written)
-                      out << replies[written].firstByteMonotonicNs - pair.monotonicNs +
-                                 pair.realtimeNs
+                      out << replies[written].firstByteBootNs - pair.bootNs + pair.realtimeNs
                           << "\n";
               }
           }) {}
@@ -99,6 +109,13 @@ double parseNumber(const std::string& option, const char* text) {
     const double value = std::strtod(text, &end);
     if (errno != 0 || end == text || *end != '\0') failUsage(option + " needs a number");
     return value;
+}
+
+// Milliseconds, fractions allowed, 0 to an hour, as whole microseconds.
+std::chrono::microseconds parseMilliseconds(const std::string& option, const char* text) {
+    const double ms = parseNumber(option, text);
+    if (!(ms >= 0 && ms <= 3'600'000)) failUsage(option + " needs 0 to 3600000 milliseconds");
+    return std::chrono::microseconds(std::llround(ms * 1000));
 }
 
 tavrine::sim::ReplyFault parseFault(const std::string& text) {
@@ -157,6 +174,18 @@ Options parseOptions(int argc, char** argv) {
             options.behaviour.driftPpm = parseNumber(option, value());
         } else if (option == "--japan-time") {
             options.behaviour.utcOffsetSeconds = 9 * 3600;
+        } else if (option == "--zone") {
+            options.behaviour.zone = value();
+            if (!tavrine::isKnownTimeZone(options.behaviour.zone))
+                failUsage("--zone: no zone " + options.behaviour.zone +
+                          " in the system's database");
+        } else if (option == "--date-lag") {
+            options.behaviour.dateLag = std::chrono::duration_cast<std::chrono::milliseconds>(
+                parseMilliseconds(option, value()));
+        } else if (option == "--line-latency") {
+            options.behaviour.lineLatency = parseMilliseconds(option, value());
+        } else if (option == "--latency-grid") {
+            options.behaviour.latencyGrid = parseMilliseconds(option, value());
         } else if (option == "--status") {
             statusLines.emplace_back(value());
         } else if (option == "--not-adjusted") {

@@ -11,13 +11,12 @@ namespace tavrine {
 namespace {
 
 constexpr std::int64_t FirstByteUnixNs = 1'797'000'123'456'789'000; // December 2026
-constexpr double Day = 86400.0;
 
 RunReport answered(double receiverAheadSeconds) {
     RunReport report;
     report.outcome = RunOutcome::Answered;
-    report.pcTime = unixNsToLocalTime(FirstByteUnixNs);
-    report.radioTime = DateTime{report.pcTime->days + receiverAheadSeconds / Day};
+    report.pcTime = fromUnixNs(FirstByteUnixNs);
+    report.radioTime = plusSeconds(*report.pcTime, receiverAheadSeconds);
     return report;
 }
 
@@ -41,6 +40,7 @@ TEST(ChronySample, NoSampleWithoutACheckedReading) {
         {RunOutcome::NoAnswer, "no status reply with the word \"adjusted\"", "\"adjusted\""},
         {RunOutcome::ReceiverFault, "the reply to STIM was cut short", "STIM was cut short"},
         {RunOutcome::Inconsistent, "the time to be set is 1 s off", "1 s off"},
+        {RunOutcome::ClockJumped, "the system clock jumped by 3.000 s", "jumped by 3.000 s"},
         {RunOutcome::OpenFailed, "", "(/dev/ttyUSB0: No such file or directory)"},
         {RunOutcome::Busy, "", "held by another run"},
         {RunOutcome::CloseFailed, "", "could not be closed"},

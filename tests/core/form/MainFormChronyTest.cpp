@@ -65,6 +65,26 @@ TEST(MainFormChrony, RunsFeedChronyAndNeverSetTheClockWhileTheSocketIsSet) {
     EXPECT_FALSE(chronyd.receive(100ms));
 }
 
+// A click on the set-time button while a feeding run waits starts a nested run, which the busy
+// check refuses; the run that waits still only feeds chrony, whatever the nested one did.
+TEST(MainFormChrony, AClickDuringAFeedingRunNeverTurnsItIntoASet) {
+    test::TempDir chronyDir;
+    sim::ChronySocketListener chronyd(chronyDir.file("tavrine.sock"));
+    test::FormRig rig({.settings = settingsFeeding(chronyd.path())});
+    rig.leadPortsToReceiver();
+    rig.clock.setWallOffsetSeconds(-30);
+    rig.form.FormCreate();
+    for (int run = 0; run < 2; ++run) {
+        rig.view.post([&] { rig.form.BTimeSetClick(); });
+        rig.form.BTimeSetClick();
+    }
+    EXPECT_TRUE(rig.clock.sets().empty());
+    EXPECT_TRUE(chronyd.receive(2000ms));
+    const auto lines = rig.logLines();
+    EXPECT_TRUE(linesWith(lines, "[AdjustTime]").empty());
+    EXPECT_EQ(linesWith(lines, "がオープンされています").size(), 2u);
+}
+
 TEST(MainFormChrony, ASocketThatRefusesAndTheLimitShowInTheStatusBar) {
     test::TempDir chronyDir;
     const std::string missing = chronyDir.file("no-chronyd.sock");

@@ -3,6 +3,7 @@
 #include "tests/core/form/FormRig.h"
 
 #include "core/rtl/DateTimeText.h"
+#include "core/system/TimeZones.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(MainFormStartup, FirstStartWithoutSettingsFile) {
     // Only the interval differs from the control's design value, so only it is written.
     EXPECT_EQ(rig.settingsText(), "[Tavrine]\r\nInterval=10\r\n");
     EXPECT_EQ(rig.state.Log.LogFileName,
-              rig.dir.file("tavrine") + yymmdd(rig.clock.now()) + ".log");
+              rig.dir.file("tavrine") + yymmdd(localDateTime(rig.clock.now())) + ".log");
     EXPECT_THAT(rig.logLines(), ElementsAre(logged("[Start Program] Tavrine Version0.02a")));
     EXPECT_FALSE(rig.state.IsOnline);
     EXPECT_FALSE(rig.form.Timer1().enabled());

@@ -10,8 +10,6 @@
 namespace tavrine {
 namespace {
 
-using ::testing::AnyOf;
-
 long stims(const std::vector<std::string>& commands) {
     return std::count(commands.begin(), commands.end(), "STIM");
 }
@@ -23,11 +21,10 @@ TEST(MainFormTimeReplies, TheSettingDecidesHowManyTimeRepliesPrecedeTheSet) {
         long stims;           // the check's one, then those before the set
     } cases[] = {
         {"", 4},
-        {"TimeReplies=1\r\n", 2},
+        // One alone cannot tell how the receiver answers: two at least.
+        {"TimeReplies=1\r\n", 3},
         {"TimeReplies=11\r\n", 4},
     };
-    // One reply is asked once more when the pump woke after it had come (the original dialogue
-    // cannot keep a reply whose first byte it did not see); of several, each is asked once.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.receiver);
         test::FormRig rig({.settings = base + "[Receiver]\r\n" + c.receiver});
@@ -36,7 +33,7 @@ TEST(MainFormTimeReplies, TheSettingDecidesHowManyTimeRepliesPrecedeTheSet) {
         rig.form.FormCreate();
         rig.form.BTimeSetClick();
         ASSERT_EQ(rig.clock.sets().size(), 1u) << rig.view.status();
-        EXPECT_THAT(stims(rig.receiver.commands()), AnyOf(c.stims, c.stims == 2 ? 3L : c.stims));
+        EXPECT_EQ(stims(rig.receiver.commands()), c.stims);
     }
 }
 
@@ -56,7 +53,7 @@ TEST(MainFormTimeReplies, ACopyThatMaySetTheClockKeepsTheUsersCount) {
     form.FormCreate();
     form.BTimeSetClick();
     ASSERT_EQ(rig.clock.sets().size(), 1u) << view.status();
-    EXPECT_THAT(stims(rig.receiver.commands()), AnyOf(2L, 3L));
+    EXPECT_EQ(stims(rig.receiver.commands()), 3L);
 }
 
 } // namespace

@@ -30,9 +30,8 @@ TEST(RunPortReservation, PortIsFreeForOthersAfterEveryKindOfRun) {
         o.receiver.timeAtSecondBoundary = false;
         c.receiver(o.receiver);
         SyncRig rig(o);
-        rig.sync.setQueryOnly(true);
         try {
-            rig.sync.TimeGetSet();
+            rig.sync.TimeGetSet(RunMode::Query);
         } catch (const EConvertError&) {
             // a date that does not exist leaves the run this way; the port must be free all the
             // same

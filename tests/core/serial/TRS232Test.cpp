@@ -207,7 +207,7 @@ TEST_F(TRS232Link, LastRecvTickMarksTheFirstByte) {
     EXPECT_GE(rs.LastRecvTick(), early);
     EXPECT_LE(rs.LastRecvTick(), clock.tickCount());
     // A pseudo-terminal has no character time to take off.
-    EXPECT_LE(rs.LastRecvMonotonicNs(), clock.monotonicNanoseconds());
+    EXPECT_LE(rs.LastRecvBootNs(), clock.bootNanoseconds());
 }
 
 TEST_F(TRS232Link, SendWritesBytesAndRefusesOverlongTexts) {
@@ -269,9 +269,9 @@ TEST(TRS232Timing, TheFirstByteBeganOneCharacterTimeBeforeItCouldBeRead) {
     ASSERT_TRUE(rs.Open());
     constexpr std::int64_t characterNs = UartAt9600::CharacterTime.count();
 
-    const std::int64_t before = clock.monotonicNanoseconds();
+    const std::int64_t before = clock.bootNanoseconds();
     EXPECT_EQ(rs.ReadLine(), "12:00:00");
-    EXPECT_NEAR(rs.LastRecvMonotonicNs(), before - characterNs, 10000);
+    EXPECT_NEAR(rs.LastRecvBootNs(), before - characterNs, 10000);
 }
 
 } // namespace

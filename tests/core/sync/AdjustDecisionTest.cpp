@@ -20,9 +20,9 @@ TEST(AdjustDecision, LimitRules) {
 }
 
 TEST(AdjustDecision, WholeMinutesApartAreExactlyThatFar) {
-    DateTime radio = encodeDateTime(2003, 5, 1, 12, 0, 0);
+    const SysTime radio = fromUnixNs(1051790400LL * 1000000000);
     for (int minutes : {1, 60, 1439}) {
-        DateTime pc{radio.days + minutes / 1440.0};
+        const SysTime pc = radio + std::chrono::minutes(minutes);
         EXPECT_EQ(differenceMinutes(pc, radio), minutes);
         EXPECT_FALSE(mayAdjust(differenceMinutes(pc, radio), minutes));
     }

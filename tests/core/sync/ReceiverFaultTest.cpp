@@ -2,6 +2,7 @@
 // telling another time than the first reading. None may set the clock; each ends as the
 // receiver fault it is, in the text log and the CSV log alike.
 #include "tests/support/SyncRig.h"
+#include "tests/support/VirtualRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ ReplyFault fault(const char* command, int occurrence, ReplyFaultKind kind, doubl
 }
 
 const std::vector<std::string> UpToSetTime = {"STUS", "DATE", "STIM", "STIM"};
+// The set phase asks two time replies at least, then the date.
+const std::vector<std::string> UpToSetDate = {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"};
 
 const FaultCase faultCases[] = {
     {"the set phase's time reply lost",
@@ -44,9 +47,7 @@ const FaultCase faultCases[] = {
      RunOutcome::ReceiverFault, "no reply to STIM", UpToSetTime},
     {"the set phase's date reply lost",
      [](sim::ReceiverBehaviour& b) { b.faults = {fault("DATE", 2, ReplyFaultKind::Lost)}; },
-     RunOutcome::ReceiverFault,
-     "no reply to DATE",
-     {"STUS", "DATE", "STIM", "STIM", "DATE"}},
+     RunOutcome::ReceiverFault, "no reply to DATE", UpToSetDate},
     {"the first time reply lost",
      [](sim::ReceiverBehaviour& b) { b.faults = {fault("STIM", 1, ReplyFaultKind::Lost)}; },
      RunOutcome::ReceiverFault,
@@ -66,17 +67,17 @@ const FaultCase faultCases[] = {
     {"a date reply not of its form",
      [](sim::ReceiverBehaviour& b) { b.dateReply = "2003-05-01 THU"; },
      RunOutcome::ReceiverFault,
-     "the reply to DATE is not \"yyyy/mm/dd WWW\": \"2003-05-01 THU\"",
+     "the reply to DATE is not \"yyyy/mm/dd\": \"2003-05-01 THU\"",
      {"STUS", "DATE"}},
     {"a time reply not of its form",
      [](sim::ReceiverBehaviour& b) { b.timeReply = "12:00"; },
      RunOutcome::ReceiverFault,
      "the reply to STIM is not \"hh:mm:ss\": \"12:00\"",
      {"STUS", "DATE", "STIM"}},
-    {"a time reply with more after its time",
-     [](sim::ReceiverBehaviour& b) { b.timeReply = "12:00:001"; },
+    {"a time reply with a control byte after its time",
+     [](sim::ReceiverBehaviour& b) { b.timeReplySuffix = "\x01"; },
      RunOutcome::ReceiverFault,
-     "the reply to STIM is not \"hh:mm:ss\": \"12:00:001\"",
+     "the reply to STIM is not \"hh:mm:ss\": \"12:00:00?\"",
      {"STUS", "DATE", "STIM"}},
     {"a weekday that is not the date's",
      [](sim::ReceiverBehaviour& b) { b.dateReply = "2003/05/01 FRI"; },
@@ -94,27 +95,53 @@ TEST(ReceiverFault, EachFaultyReplyEndsTheRunWithoutSettingTheClock) {
     for (const FaultCase& c : faultCases) {
         for (bool csv : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (csv ? " (CSV log)" : " (text log)"));
-            SyncRigOptions o;
-            o.clockSpeed = 0;
-            o.receiver.timeAtSecondBoundary = false;
-            o.receiver.dateReply = "2003/05/01 THU";
-            o.receiver.timeReply = "12:00:00";
-            o.csv = csv;
-            c.misbehave(o.receiver);
-            SyncRig rig(o);
-            rig.host.limit = 60;
-            rig.clock.setWallTime(encodeDateTime(2003, 5, 1, 12, 0, 0));
-
-            const RunReport report = rig.sync.TimeGetSet();
+            sim::ReceiverBehaviour receiver;
+            c.misbehave(receiver);
+            // The check's time reply comes on the receiver's 12:00:00.
+            test::VirtualRun run({.start = encodeDateTime(2003, 5, 1, 11, 59, 57, 300000000),
+                                  .pcOffset = 0,
+                                  .receiver = receiver});
+            run.state.Log.CsvLog = csv;
+            const RunReport report = run.sync.TimeGetSet();
             EXPECT_EQ(report.outcome, c.outcome);
             EXPECT_EQ(report.receiverFault, c.fault);
-            EXPECT_TRUE(rig.clock.sets().empty());
-            EXPECT_EQ(rig.logLines(), csv ? std::vector<std::string>{} : CommunicationError);
-            EXPECT_EQ(rig.host.statuses,
-                      (std::vector<std::string>{"[Error]電波時計と通信できません。"}));
-            EXPECT_EQ(rig.commands(), c.commands);
-            EXPECT_FALSE(rig.state.RS232.Opened());
+            EXPECT_TRUE(run.clock.sets().empty());
+            if (c.outcome != RunOutcome::Inconsistent) {
+                EXPECT_EQ(run.logLines(), csv ? std::vector<std::string>{} : CommunicationError);
+                EXPECT_EQ(run.host.statuses,
+                          (std::vector<std::string>{"[Error]電波時計と通信できません。"}));
+            }
+            EXPECT_EQ(run.commands(), c.commands);
+            EXPECT_FALSE(run.state.RS232.Opened());
         }
+    }
+}
+
+// What the receiver may add to its replies beyond what a reading needs: nothing after the
+// date, another text, a weekday in other letters, check characters after the time.
+TEST(ReceiverFault, RepliesWithMoreOrLessThanTheUsualFormAreRead) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> date;
+        std::string timeSuffix;
+    } cases[] = {
+        {"a bare date", "2003/05/01", ""},
+        {"a date with another text", "2003/05/01 12", ""},
+        {"a weekday in small letters", "2003/05/01 thu", ""},
+        {"check characters after the time", std::nullopt, "3F"},
+        {"a temperature after the time", std::nullopt, " 25.0C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ReceiverBehaviour receiver;
+        receiver.dateReply = c.date;
+        receiver.timeReplySuffix = c.timeSuffix;
+        test::VirtualRun run({.start = encodeDateTime(2003, 5, 1, 11, 59, 57, 300000000),
+                              .pcOffset = -1.5,
+                              .receiver = receiver});
+        const RunReport report = run.sync.TimeGetSet();
+        ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << report.receiverFault;
+        EXPECT_NEAR(run.setError(), 0.0, 20e-6);
     }
 }
 

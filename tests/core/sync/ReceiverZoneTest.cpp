@@ -3,6 +3,7 @@
 #include "tests/support/SyncRig.h"
 
 #include "tests/support/InTimeZone.h"
+#include "tests/support/VirtualRun.h"
 #include <gmock/gmock.h>
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(ReceiverZone, JapanTimeIsReadThroughUtcOnAPcInAnotherZone) {
         const RunReport report = rig.sync.TimeGetSet();
         ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << report.statusText;
         EXPECT_NEAR(*report.adjustmentSeconds, 20.0, 0.1);
-        EXPECT_NEAR((report.radioTime->days - report.pcTime->days) * 86400, 20.0, 0.1);
+        EXPECT_NEAR(secondsBetween(*report.pcTime, *report.radioTime), 20.0, 0.1);
         EXPECT_EQ(rtc.copies, 1);
         EXPECT_THAT(rig.logLines(),
                     ::testing::ElementsAre(MatchesRegex(R"(\[T\] \[AdjustTime\] \(.*s\) .*)")));
@@ -88,19 +89,13 @@ TEST(ReceiverZone, UnknownZoneEndsTheRunAndSaysSo) {
 }
 
 TEST(ReceiverZone, HardwareClockFailureIsAWarningNotAFailure) {
-    SyncRigOptions o;
-    o.clockSpeed = 0;
-    o.receiver.timeAtSecondBoundary = false;
-    o.receiver.dateReply = "2003/05/01 THU";
-    o.receiver.timeReply = "12:00:00";
-    SyncRig rig(o);
-    rig.clock.setWallTime(encodeDateTime(2003, 5, 1, 12, 0, 0));
+    test::VirtualRun run({.pcOffset = 0});
     RecordingHardwareClock rtc;
     rtc.failure = "Input/output error";
-    rig.state.hardwareClock = &rtc;
-    const RunReport report = rig.sync.TimeGetSet();
+    run.state.hardwareClock = &rtc;
+    const RunReport report = run.sync.TimeGetSet();
     EXPECT_EQ(report.outcome, RunOutcome::Adjusted);
-    EXPECT_EQ(rig.logLines(),
+    EXPECT_EQ(run.logLines(),
               (std::vector<std::string>{
                   "[T] [AdjustTime] (0s) JJY adjusted",
                   "[T] [Warning] ハードウェア時計を設定できません。(Input/output error)"}));

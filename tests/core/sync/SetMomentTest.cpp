@@ -1,9 +1,10 @@
-// Whole runs in virtual time on the set path the program takes (monotonic alignment), where the
+// Whole runs in virtual time on the set path the program takes (boot-clock alignment), where the
 // value set and the instant it is set are known exactly: the value must be the receiver's time
 // at that instant, however late the pump wakes, across the midnight and tick-wrap guards, and a
 // port that then fails to close must not hide that the clock was set.
 #include "core/AppState.h"
 #include "core/sync/Synchroniser.h"
+#include "core/system/TimeZones.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualReceiver.h"
@@ -69,8 +70,9 @@ private:
 struct VirtualRun {
     VirtualRun(DateTime trueStart, std::uint32_t startTick, double pcOffset = -2.5,
                int failClosesFrom = 1000)
-        : clock(trueStart, startTick), receiver(clock, {}, 1), closes(receiver, failClosesFrom),
-          state(closes, clock), host(clock), sync(state, host, regional) {
+        : clock(test::localInstant(trueStart), startTick), receiver(clock, {}, 1),
+          closes(receiver, failClosesFrom), state(closes, clock), host(clock),
+          sync(state, host, regional) {
         clock.setPcOffsetSeconds(pcOffset);
         state.Log.LogFileName = dir.file("tavrine261215.log");
     }
@@ -78,7 +80,7 @@ struct VirtualRun {
     // Value set minus the true time at the instant of the set, in seconds.
     double setError() const {
         const auto& set = clock.sets().front();
-        return (toDateTime(set.value).days - set.trueTime.days) * 86400;
+        return secondsBetween(set.trueTime, set.value);
     }
 
     test::TempDir dir;
@@ -103,14 +105,16 @@ TEST(SetMoment, TheValueSetIsTheTimeAtTheSetInstantHoweverLateThePumpWakes) {
         // Set on the boundary one second after the time reply's, or as soon after as the pump
         // woke: never before it.
         const double afterBoundary =
-            std::fmod(run.clock.sets().front().trueTime.days * 86400.0, 1.0);
+            static_cast<double>(toUnixNs(run.clock.sets().front().trueTime) % 1000000000) / 1e9;
         EXPECT_LT(afterBoundary, 1e-9 * static_cast<double>(lateNs) + ExactSeconds);
         EXPECT_NEAR(*report.adjustmentSeconds, 2.5, 0.05);
     }
 }
 
-// The guards wait ten seconds and read the time again; what is set is the time of that reading,
-// on its own boundary: the next day's date after midnight, the new tick after the wrap.
+// Readings within ten seconds of the receiver's midnight are taken again once it has passed (the
+// date and the time may name different days then), and a set phase whose tick lies near the
+// wrap waits ten seconds and reads again; what is set is the time of the last reading, on its
+// own boundary.
 TEST(SetMoment, GuardsSetTheTimeTheyReadAgain) {
     struct Case {
         const char* name;
@@ -119,24 +123,37 @@ TEST(SetMoment, GuardsSetTheTimeTheyReadAgain) {
         std::vector<std::string> commands;
         LocalTime value; // as set, to the second
     } cases[] = {
-        // The set phase's time reply names 23:59:50; ten seconds on the next day's 00:00:01
-        // comes, and its second is set at its end.
-        {"last minute",
-         encodeDateTime(2026, 12, 15, 23, 59, 46, 300000000),
+        // The set phase's replies name 23:59:49 and 23:59:50: past midnight they are asked
+        // again, 00:00:11 and 00:00:12, and the next day's 00:00:13 is set.
+        {"the set phase before midnight",
+         encodeDateTime(2026, 12, 15, 23, 59, 45, 300000000),
          1000,
-         {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"},
-         {2026, 12, 3, 16, 0, 0, 2}},
-        // The set phase's time reply names 10:00:04 at a tick past the guard; 10:00:15 after.
+         {"STUS", "DATE", "STIM", "STIM", "STIM", "STIM", "STIM", "DATE"},
+         {2026, 12, 3, 16, 0, 0, 13}},
+        // The check's time reply names 23:59:51: the date asked before it may be the day
+        // before; the check asks both again at 00:00:11.
+        {"the check before midnight",
+         encodeDateTime(2026, 12, 15, 23, 59, 48, 300000000),
+         1000,
+         {"STUS", "DATE", "STIM", "DATE", "STIM", "STIM", "STIM", "DATE"},
+         {2026, 12, 3, 16, 0, 0, 14}},
+        // Just after midnight a date reply may still name the day before.
+        {"the check after midnight",
+         encodeDateTime(2026, 12, 16, 0, 0, 1, 300000000),
+         1000,
+         {"STUS", "DATE", "STIM", "DATE", "STIM", "STIM", "STIM", "DATE"},
+         {2026, 12, 3, 16, 0, 0, 14}},
+        // The set phase's last reply comes at a tick past the guard: 10:00:17 after the wait.
         {"tick wrap",
          encodeDateTime(2026, 12, 15, 10, 0, 0, 300000000),
          TickWrapGuard - 3000,
-         {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"},
-         {2026, 12, 2, 15, 10, 0, 16}},
+         {"STUS", "DATE", "STIM", "STIM", "STIM", "STIM", "STIM", "DATE"},
+         {2026, 12, 2, 15, 10, 0, 18}},
         {"neither",
-         encodeDateTime(2026, 12, 15, 23, 59, 45, 300000000),
-         TickWrapGuard - 5000,
-         {"STUS", "DATE", "STIM", "STIM", "DATE"},
-         {2026, 12, 2, 15, 23, 59, 50}},
+         encodeDateTime(2026, 12, 15, 23, 59, 40, 300000000),
+         TickWrapGuard - 10000,
+         {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"},
+         {2026, 12, 2, 15, 23, 59, 46}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +162,7 @@ TEST(SetMoment, GuardsSetTheTimeTheyReadAgain) {
         EXPECT_EQ(commandsAfterWakeUp(run.receiver.commands()), c.commands);
         ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << run.host.status;
         ASSERT_EQ(run.clock.sets().size(), 1u);
-        const LocalTime set = run.clock.sets().front().value;
+        const LocalTime set = decodeDateTime(localDateTime(run.clock.sets().front().value));
         EXPECT_EQ(
             std::vector<int>({set.year, set.month, set.day, set.hour, set.minute, set.second}),
             std::vector<int>({c.value.year, c.value.month, c.value.day, c.value.hour,

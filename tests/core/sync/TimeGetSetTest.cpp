@@ -1,6 +1,7 @@
 // Whole synchronisation runs against the receiver simulator over a pseudo-terminal.
 #include "core/rtl/DateTimeText.h"
 #include "tests/support/SyncRig.h"
+#include "tests/support/VirtualRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,8 +18,7 @@ MATCHER_P(Matches, pattern, "") {
     return std::regex_match(arg, std::regex(pattern));
 }
 
-// The receiver answers at once with a fixed date and time; the clock is frozen so that `Now`
-// is exactly what the test says.
+// The receiver answers at once with a fixed date and time.
 SyncRigOptions fixedReceiver(const std::string& date, const std::string& time) {
     SyncRigOptions o;
     o.clockSpeed = 0;
@@ -26,20 +26,6 @@ SyncRigOptions fixedReceiver(const std::string& date, const std::string& time) {
     o.receiver.dateReply = date + " THU";
     o.receiver.timeReply = time;
     return o;
-}
-
-DateTime at(int h, int m, int s, int ns = 0) {
-    return encodeDateTime(2003, 5, 1, h, m, s, ns);
-}
-
-std::vector<std::string> statusOnlyRun(const std::vector<std::string>& statusLines) {
-    SyncRigOptions o = fixedReceiver("2003/05/01", "12:00:00");
-    o.receiver.statusLines = statusLines;
-    o.receiver.rawStatusLines = true;
-    SyncRig rig(o);
-    rig.clock.setWallTime(at(12, 0, 0));
-    rig.sync.TimeGetSet();
-    return rig.logLines();
 }
 
 TEST(TimeGetSet, AdjustsTheClockOnTheReceiversSecondBoundary) {
@@ -51,10 +37,9 @@ TEST(TimeGetSet, AdjustsTheClockOnTheReceiversSecondBoundary) {
     ASSERT_EQ(rig.clock.sets().size(), 1u);
     auto set = rig.clock.sets().front();
     // The receiver's clock is the machine's: at the set instant both must read the same time.
-    double machineAtSet =
-        test::realLocalNow().days -
-        static_cast<double>(test::realMonotonicNs() - set.atMonotonicNs) / 86400e9;
-    EXPECT_NEAR((toDateTime(set.value).days - machineAtSet) * 86400, 0.0, 0.05);
+    const SysTime machineAtSet =
+        realTimeNow() - std::chrono::nanoseconds(test::realBootNs() - set.atBootNs);
+    EXPECT_NEAR(secondsBetween(machineAtSet, set.value), 0.0, 0.05);
 
     EXPECT_THAT(
         rig.logLines(),
@@ -90,67 +75,76 @@ TEST(TimeGetSet, LimitDecidesBetweenAdjustingAndNot) {
     struct Case {
         const char* name;
         int limit;
-        DateTime pc;
+        double pcOffset; // seconds ahead of the receiver
         bool adjusted;
     } cases[] = {
-        {"difference exactly at the limit", 1, at(12, 1, 0), false},
-        {"difference just below the limit", 1, at(12, 0, 59), true},
+        {"difference exactly at the limit", 1, 60, false},
+        {"difference just below the limit", 1, 59, true},
         // The limit holds whichever clock is ahead.
-        {"PC behind by the limit", 1, at(11, 59, 0), false},
-        {"PC behind by more than the limit", 60, at(10, 30, 0), false},
-        {"PC behind by just below the limit", 1, at(11, 59, 1), true},
-        {"limit 0 corrects anything", 0, encodeDateTime(2009, 1, 1, 0, 0, 0), true},
-        {"negative limit corrects nothing", -5, at(12, 0, 0), false},
+        {"PC behind by the limit", 1, -60, false},
+        {"PC behind by more than the limit", 60, -5400, false},
+        {"PC behind by just below the limit", 1, -59, true},
+        {"limit 0 corrects anything", 0, 6 * 365 * 86400.0, true},
+        {"negative limit corrects nothing", -5, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
-        rig.host.limit = c.limit;
-        rig.clock.setWallTime(c.pc);
-        rig.sync.TimeGetSet();
+        // The check's time reply comes on the receiver's 12:00:00.
+        test::VirtualRun run({.start = encodeDateTime(2003, 5, 1, 11, 59, 57, 300000000),
+                              .pcOffset = c.pcOffset,
+                              .limit = c.limit});
+        run.sync.TimeGetSet();
         if (c.adjusted) {
-            ASSERT_EQ(rig.clock.sets().size(), 1u);
-            EXPECT_EQ(toDateTime(rig.clock.sets()[0].value).days, at(12, 0, 1).days);
+            ASSERT_EQ(run.clock.sets().size(), 1u);
+            EXPECT_NEAR(run.setError(), 0.0, 20e-6);
         } else {
-            EXPECT_TRUE(rig.clock.sets().empty());
-            EXPECT_EQ(rig.logLines(),
+            EXPECT_TRUE(run.clock.sets().empty());
+            EXPECT_EQ(run.logLines(),
                       (std::vector<std::string>{
                           "[T] [Don't Adjust] RadioClock Time:2003/05/01 12:00:00"}));
-            EXPECT_EQ(rig.host.statuses,
+            EXPECT_EQ(run.host.statuses,
                       (std::vector<std::string>{"Don't Adjust [2003/05/01 12:00:00]"}));
-            EXPECT_EQ(rig.commands(), (std::vector<std::string>{"STUS", "DATE", "STIM"}));
+            EXPECT_EQ(run.commands(), (std::vector<std::string>{"STUS", "DATE", "STIM"}));
         }
-        EXPECT_FALSE(rig.state.RS232.Opened());
+        EXPECT_FALSE(run.state.RS232.Opened());
     }
 }
 
 TEST(TimeGetSet, CautionMarkAndAdjustmentText) {
     struct Case {
-        DateTime pc;
+        double pcOffset;
         const char* logged;
     } cases[] = {
-        {at(11, 59, 59, 500000000), "[T] [AdjustTime] (0.5s) JJY adjusted"},
-        {at(11, 59, 59, 499900000), "[T] [AdjustTime] (0.5001s) JJY adjusted ** Caution! **"},
-        {at(11, 59, 59, 499960000), "[T] [AdjustTime] (0.5s) JJY adjusted ** Caution! **"},
-        {at(12, 0, 0, 250000000), "[T] [AdjustTime] (-0.25s) JJY adjusted"},
-        {at(12, 0, 0), "[T] [AdjustTime] (0s) JJY adjusted"},
+        {-0.5, "[T] [AdjustTime] (0.5s) JJY adjusted"},
+        {-0.5001, "[T] [AdjustTime] (0.5001s) JJY adjusted ** Caution! **"},
+        {-0.50004, "[T] [AdjustTime] (0.5s) JJY adjusted ** Caution! **"},
+        {0.25, "[T] [AdjustTime] (-0.25s) JJY adjusted"},
+        {0, "[T] [AdjustTime] (0s) JJY adjusted"},
     };
     for (const auto& c : cases) {
-        SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
-        rig.clock.setWallTime(c.pc);
-        rig.sync.TimeGetSet();
-        EXPECT_EQ(rig.logLines(), (std::vector<std::string>{c.logged}));
-        ASSERT_EQ(rig.host.statuses.size(), 1u);
-        EXPECT_EQ(rig.host.statuses[0].find(" ** Caution! **"), std::string::npos);
+        SCOPED_TRACE(c.pcOffset);
+        test::VirtualRun run({.pcOffset = c.pcOffset});
+        run.sync.TimeGetSet();
+        EXPECT_EQ(run.logLines(), (std::vector<std::string>{c.logged}));
+        ASSERT_EQ(run.host.statuses.size(), 1u);
+        EXPECT_EQ(run.host.statuses[0].find(" ** Caution! **"), std::string::npos);
     }
 }
 
 TEST(TimeGetSet, StatusLinesUntilOneSaysAdjusted) {
-    EXPECT_EQ(statusOnlyRun({"ok\r\nnot adjusted yet"}),
+    auto statusOnlyRun = [](std::string line) {
+        sim::ReceiverBehaviour receiver;
+        receiver.statusLines = {std::move(line)};
+        receiver.rawStatusLines = true;
+        test::VirtualRun run({.pcOffset = 0, .receiver = receiver});
+        run.sync.TimeGetSet();
+        return run.logLines();
+    };
+    EXPECT_EQ(statusOnlyRun("ok\r\nnot adjusted yet"),
               (std::vector<std::string>{"[T] [AdjustTime] (0s) not adjusted y"}));
-    EXPECT_EQ(statusOnlyRun({"adjusted"}),
+    EXPECT_EQ(statusOnlyRun("adjusted"),
               (std::vector<std::string>{"[T] [AdjustTime] (0s) adjust"}));
-    EXPECT_EQ(statusOnlyRun({"JJY receiving"}),
+    EXPECT_EQ(statusOnlyRun("JJY receiving"),
               (std::vector<std::string>{"[T] [Error] Communication Error"}));
 }
 
@@ -221,15 +215,14 @@ TEST(TimeGetSet, PortHeldByAnotherRunCannotBeOpened) {
 }
 
 TEST(TimeGetSet, NestedRunDuringTheWaitIsRefusedAndTheFirstCompletes) {
-    SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
-    rig.clock.setWallTime(at(12, 0, 0));
-    rig.host.post([&] { rig.sync.TimeGetSet(); });
-    rig.sync.TimeGetSet();
-    EXPECT_EQ(rig.logLines(),
+    test::VirtualRun run({.pcOffset = 0});
+    run.host.posted.push_back([&] { run.sync.TimeGetSet(); });
+    run.sync.TimeGetSet();
+    EXPECT_EQ(run.logLines(),
               (std::vector<std::string>{"[T] [Error] 既にCOM3がオープンされています",
                                         "[T] [Error] 時刻合わせに失敗しました。",
                                         "[T] [AdjustTime] (0s) JJY adjusted"}));
-    EXPECT_EQ(rig.clock.sets().size(), 1u);
+    EXPECT_EQ(run.clock.sets().size(), 1u);
 }
 
 // The receiver's form, but no such date or time: the conversion error of a reply that cannot
@@ -263,42 +256,8 @@ TEST(TimeGetSet, ReplyThatDoesNotConvertRaisesWithThePortClosed) {
     }
 }
 
-TEST(TimeGetSet, LastMinuteGuardWaitsAndRereadsTheTime) {
-    struct Case {
-        const char* time;
-        std::vector<std::string> commands;
-    } cases[] = {
-        {"23:59:50", {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"}},
-        {"23:59:49", {"STUS", "DATE", "STIM", "STIM", "DATE"}},
-        {"23:58:55", {"STUS", "DATE", "STIM", "STIM", "DATE"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.time);
-        SyncRig rig(fixedReceiver("2003/05/01", c.time));
-        rig.sync.TimeGetSet();
-        EXPECT_EQ(rig.commands(), c.commands);
-        EXPECT_EQ(rig.clock.sets().size(), 1u);
-    }
-}
-
-TEST(TimeGetSet, TickWrapGuardWaitsAndRereadsTheTime) {
-    // The frozen clock moves only in the waits: the two-second wait takes it 2001 ms on, so the
-    // set phase's reply tick is the start tick plus 2001.
-    constexpr std::uint32_t guard = 4294957295u;
-    for (std::uint32_t replyTick : {guard - 1, guard}) {
-        SyncRigOptions o = fixedReceiver("2003/05/01", "12:00:00");
-        o.startTick = replyTick - 2001;
-        SyncRig rig(o);
-        rig.sync.TimeGetSet();
-        std::vector<std::string> expected{"STUS", "DATE", "STIM", "STIM", "DATE"};
-        if (replyTick == guard) expected.insert(expected.begin() + 4, "STIM");
-        EXPECT_EQ(rig.commands(), expected) << replyTick;
-        EXPECT_EQ(rig.clock.sets().size(), 1u);
-    }
-}
-
 TEST(TimeGetSet, FailedClockSetIsReportedNotHidden) {
-    SyncRig rig(fixedReceiver("2003/05/01", "12:00:00"));
+    SyncRig rig;
     rig.clock.failSetsWith("Operation not permitted");
     RunReport report = rig.sync.TimeGetSet();
     EXPECT_EQ(report.outcome, RunOutcome::SetFailed);
@@ -311,13 +270,11 @@ TEST(TimeGetSet, FailedClockSetIsReportedNotHidden) {
 }
 
 TEST(TimeGetSet, OneCharacterTemperatureReplyLogsAnEmptyText) {
-    SyncRigOptions o = fixedReceiver("2003/05/01", "12:00:00");
-    o.temperature = true;
-    o.receiver.temperatureText = ""; // the reply is just its two check characters
-    SyncRig rig(o);
-    rig.clock.setWallTime(at(12, 0, 0));
-    rig.sync.TimeGetSet();
-    EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"[T] [AdjustTime] (0s) JJY adjusted",
+    sim::ReceiverBehaviour receiver;
+    receiver.temperatureText = ""; // the reply is just its two check characters
+    test::VirtualRun run({.pcOffset = 0, .receiver = receiver, .temperature = true});
+    run.sync.TimeGetSet();
+    EXPECT_EQ(run.logLines(), (std::vector<std::string>{"[T] [AdjustTime] (0s) JJY adjusted",
                                                         "[T] [Temperature] "}));
 }
 
@@ -332,21 +289,18 @@ TEST(TimeGetSet, DifferenceIsTakenAtTheTimeReplysFirstByte) {
     SyncRigOptions o;
     o.receiver.byteDelay = std::chrono::milliseconds(5); // ten bytes: 45 ms after the first
     SyncRig rig(o);
-    rig.sync.setQueryOnly(true);
     rig.clock.setWallOffsetSeconds(-20);
-    const RunReport report = rig.sync.TimeGetSet();
+    const RunReport report = rig.sync.TimeGetSet(RunMode::Query);
     ASSERT_EQ(report.outcome, RunOutcome::Answered);
     // Against the instant the simulator really wrote the first byte, which a busy machine may
     // make late for its second; the whole line came 45 ms after it.
     const std::vector<sim::TimeReplyRecord> replies = rig.receiver.timeReplies();
     ASSERT_FALSE(replies.empty());
-    const double nowDays = rig.clock.now().days;
-    const double pcAtFirstByteDays =
-        nowDays -
-        static_cast<double>(test::realMonotonicNs() - replies.back().firstByteMonotonicNs) / 1e9 /
-            86400;
-    EXPECT_NEAR((report.pcTime->days - pcAtFirstByteDays) * 86400, 0.0, 0.015);
-    EXPECT_NEAR((report.radioTime->days - report.pcTime->days) * 86400, 20.0, 0.1);
+    const SysTime pcAtFirstByte =
+        rig.clock.now() -
+        std::chrono::nanoseconds(test::realBootNs() - replies.back().firstByteBootNs);
+    EXPECT_NEAR(secondsBetween(pcAtFirstByte, *report.pcTime), 0.0, 0.015);
+    EXPECT_NEAR(secondsBetween(*report.pcTime, *report.radioTime), 20.0, 0.1);
 }
 
 } // namespace

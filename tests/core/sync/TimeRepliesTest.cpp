@@ -3,6 +3,7 @@
 // exactly, and against the receiver simulator over a pseudo-terminal.
 #include "core/AppState.h"
 #include "core/sync/Synchroniser.h"
+#include "core/system/TimeZones.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/SyncRig.h"
 #include "tests/support/TempDir.h"
@@ -49,7 +50,7 @@ long stimCount(const std::vector<std::string>& commands) {
 // 2.5 s behind it.
 struct VirtualRun {
     VirtualRun(int replies, std::vector<ReplyFault> faults)
-        : clock(encodeDateTime(2026, 12, 15, 10, 0, 0, 300000000), 1000),
+        : clock(test::localInstant(encodeDateTime(2026, 12, 15, 10, 0, 0, 300000000)), 1000),
           receiver(clock, behaviour(std::move(faults)), 1), state(receiver, clock), host(clock),
           sync(state, host, regional) {
         clock.setPcOffsetSeconds(-2.5);
@@ -66,7 +67,7 @@ struct VirtualRun {
     // Value set minus the true time at the instant of the set, in seconds.
     double setError() const {
         const auto& set = clock.sets().front();
-        return (toDateTime(set.value).days - set.trueTime.days) * 86400;
+        return secondsBetween(set.trueTime, set.value);
     }
 
     test::TempDir dir;
@@ -95,8 +96,9 @@ TEST(TimeReplies, TheLeastDelayedReplyPlacesTheSet) {
          3,
          {delayed(2, 7), delayed(3, 2), delayed(4, 4)},
          -0.002},
-        // The one reply of the original dialogue cannot tell its delay from the boundary.
-        {"one, 3 ms late", 1, {delayed(2, 3)}, -0.003},
+        // One reply alone cannot tell the kind of receiver: the second asked places the set.
+        {"one, 3 ms late", 1, {delayed(2, 3)}, 0.0},
+        {"one, both 3 ms late", 1, {delayed(2, 3), delayed(3, 3)}, -0.003},
         {"one, on time", 1, {}, 0.0},
     };
     for (const auto& c : cases) {
@@ -107,7 +109,7 @@ TEST(TimeReplies, TheLeastDelayedReplyPlacesTheSet) {
         ASSERT_EQ(run.clock.sets().size(), 1u);
         EXPECT_NEAR(run.setError(), c.error, ExactSeconds);
         // The value set is the last reply's second plus one: the reading of its boundary.
-        EXPECT_EQ(stimCount(run.receiver.commands()), 1 + c.replies);
+        EXPECT_EQ(stimCount(run.receiver.commands()), 1 + std::max(2, c.replies));
         EXPECT_NEAR(*report.adjustmentSeconds, 2.5, 0.05);
     }
 }
@@ -122,22 +124,25 @@ TEST(TimeReplies, RepliesThatDisagreeAreAReceiverFault) {
     } cases[] = {
         {"a reading that repeats its second",
          {shifted(3, -1)},
-         "the time replies do not step by one second: 10:00:04 after 10:00:04"},
+         "the time replies neither keep to the receiver's second boundaries nor follow each "
+         "command by a constant delay: their first bytes are 1000 ms off one boundary"},
         {"a reading a second ahead",
          {shifted(3, 1)},
-         "the time replies do not step by one second: 10:00:06 after 10:00:04"},
+         "the time replies neither keep to the receiver's second boundaries nor follow each "
+         "command by a constant delay: their first bytes are 1000 ms off one boundary"},
         {"a reading an hour ahead from then on",
          {shifted(3, 3600), shifted(4, 3600)},
-         "the time replies do not step by one second: 11:00:05 after 10:00:04"},
+         "the time replies neither keep to the receiver's second boundaries nor follow each "
+         "command by a constant delay: their first bytes are 3600000 ms off one boundary"},
         {"a reply 80 ms late among prompt ones",
          {delayed(3, 80)},
-         "the time replies do not keep to the receiver's second boundaries: their first bytes "
-         "are 80 ms apart"},
+         "the time replies neither keep to the receiver's second boundaries nor follow each "
+         "command by a constant delay: their first bytes are 80 ms off one boundary"},
         {"a reply 40 ms late among prompt ones: within the bound", {delayed(3, 40)}, ""},
         {"the last 70 ms late",
          {delayed(4, 70)},
-         "the time replies do not keep to the receiver's second boundaries: their first bytes "
-         "are 70 ms apart"},
+         "the time replies neither keep to the receiver's second boundaries nor follow each "
+         "command by a constant delay: their first bytes are 70 ms off one boundary"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,11 +189,12 @@ TEST(TimeReplies, AReplyThatCameUnseenIsKeptAsALateReading) {
     }
 }
 
-TEST(TimeReplies, ARunThatCrossesMidnightStepsIntoTheNextDay) {
-    // The set phase's replies read 23:59:58, 23:59:59 and 00:00:00 (after the guard's wait
-    // they would not): the last one's date is asked after it.
+TEST(TimeReplies, ARunAtMidnightReadsAgainOnTheNextDay) {
+    // The check's time reply reads 23:59:57, its date asked before it: both are asked again at
+    // 00:00:11, and the set phase's replies read 00:00:12 to 00:00:14.
     test::TempDir dir;
-    test::VirtualClock clock(encodeDateTime(2026, 12, 15, 23, 59, 54, 300000000), 1000);
+    test::VirtualClock clock(
+        test::localInstant(encodeDateTime(2026, 12, 15, 23, 59, 54, 300000000)), 1000);
     test::VirtualReceiver receiver(clock, {}, 1);
     AppState state(receiver, clock);
     test::VirtualHost host(clock);
@@ -200,21 +206,11 @@ TEST(TimeReplies, ARunThatCrossesMidnightStepsIntoTheNextDay) {
     const RunReport report = sync.TimeGetSet();
     ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << report.receiverFault;
     ASSERT_EQ(clock.sets().size(), 1u);
-    const LocalTime set = clock.sets().front().value;
+    const LocalTime set = decodeDateTime(localDateTime(clock.sets().front().value));
     EXPECT_EQ(std::vector<int>({set.day, set.hour, set.minute, set.second}),
-              std::vector<int>({16, 0, 0, 1}));
-    EXPECT_NEAR((toDateTime(set).days - clock.sets().front().trueTime.days) * 86400, 0.0,
+              std::vector<int>({16, 0, 0, 15}));
+    EXPECT_NEAR(secondsBetween(clock.sets().front().trueTime, clock.sets().front().value), 0.0,
                 ExactSeconds);
-}
-
-// The value to set is made ready (its conversion to the system's time line, with the zone
-// files that takes) before the wait for the set moment, not in its last millisecond.
-TEST(TimeReplies, TheSetIsPreparedBeforeTheWaitForItsMoment) {
-    VirtualRun run(3, {});
-    ASSERT_EQ(run.sync.TimeGetSet().outcome, RunOutcome::Adjusted);
-    ASSERT_EQ(run.clock.preparedAtNs().size(), 1u);
-    ASSERT_EQ(run.clock.sets().size(), 1u);
-    EXPECT_GT(run.clock.sets().front().atMonotonicNs - run.clock.preparedAtNs().front(), 500000000);
 }
 
 // Against the simulator on a pseudo-terminal: the dialogue as the setting asks for it, and a
@@ -223,15 +219,15 @@ TEST(TimeReplies, TheSimulatorSeesAsManyTimeRepliesAsTheSettingAsks) {
     struct Case {
         int replies;
         std::vector<std::string> commands;
-        // One reply is asked once more when the pump woke after it had come.
+        // One more where a reply came unseen while a busy machine kept the run asleep.
         std::vector<std::string> orAskedAgain;
     } cases[] = {
         {1,
-         {"STUS", "DATE", "STIM", "STIM", "DATE"},
-         {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"}},
+         {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"},
+         {"STUS", "DATE", "STIM", "STIM", "STIM", "STIM", "DATE"}},
         {3,
          {"STUS", "DATE", "STIM", "STIM", "STIM", "STIM", "DATE"},
-         {"STUS", "DATE", "STIM", "STIM", "STIM", "STIM", "DATE"}},
+         {"STUS", "DATE", "STIM", "STIM", "STIM", "STIM", "STIM", "DATE"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.replies);
@@ -248,10 +244,9 @@ TEST(TimeReplies, TheSimulatorSeesAsManyTimeRepliesAsTheSettingAsks) {
         EXPECT_EQ(rig.receiver.timeReplies().size(), rig.commands().size() - 3);
         // The receiver's clock is the machine's: at the set instant both read the same time.
         const auto set = rig.clock.sets().front();
-        const double machineAtSet =
-            test::realLocalNow().days -
-            static_cast<double>(test::realMonotonicNs() - set.atMonotonicNs) / 86400e9;
-        EXPECT_NEAR((toDateTime(set.value).days - machineAtSet) * 86400, 0.0, 0.05);
+        const SysTime machineAtSet =
+            realTimeNow() - std::chrono::nanoseconds(test::realBootNs() - set.atBootNs);
+        EXPECT_NEAR(secondsBetween(machineAtSet, set.value), 0.0, 0.05);
     }
 }
 
@@ -265,7 +260,7 @@ TEST(TimeReplies, TheSimulatorsRepeatedSecondIsRefused) {
     EXPECT_EQ(report.outcome, RunOutcome::ReceiverFault);
     EXPECT_TRUE(std::regex_match(
         report.receiverFault,
-        std::regex(R"(the time replies do not step by one second: ([0-9:]{8}) after \1)")))
+        std::regex(R"(the time replies neither keep to .* 1000 ms off one boundary)")))
         << report.receiverFault;
     EXPECT_TRUE(rig.clock.sets().empty());
     EXPECT_EQ(rig.logLines(), std::vector<std::string>{"[T] [Error] Communication Error"});
