@@ -20,6 +20,7 @@ public:
 
     std::uint32_t tickCount() const override;
     std::int64_t bootNanoseconds() const override;
+    std::int64_t sleptNanoseconds() const override { return systemClock().sleptNanoseconds(); }
     SysTime now() const override;
     // Refuses: this clock only reads.
     std::string set(const std::function<SysTime()>& valueNow) override;

@@ -25,6 +25,7 @@ public:
 
     std::uint32_t tickCount() const override;
     std::int64_t bootNanoseconds() const override;
+    std::int64_t sleptNanoseconds() const override { return simulated_.sleptNanoseconds(); }
     SysTime now() const override;
     // Records the set and moves the offset; always succeeds.
     std::string set(const std::function<SysTime()>& valueNow) override;

@@ -51,6 +51,7 @@ public:
         : clock_(clock), logPath_(std::move(logPath)) {}
     std::uint32_t tickCount() const override { return clock_.tickCount(); }
     std::int64_t bootNanoseconds() const override { return clock_.bootNanoseconds(); }
+    std::int64_t sleptNanoseconds() const override { return clock_.sleptNanoseconds(); }
     tavrine::SysTime now() const override { return clock_.now(); }
     std::string set(const std::function<tavrine::SysTime()>& valueNow) override {
         std::int64_t valueNs = 0;

@@ -17,8 +17,9 @@ constexpr std::int64_t ReadyNs = 2000000;
 // The system clock and the boot clock run together to within their reading: a difference
 // beyond this since the reading means the system clock was stepped.
 constexpr std::int64_t JumpToleranceNs = 5000000;
-// A set moment this late means the run slept or was held up: the reading is too old to trust.
-constexpr std::int64_t LateLimitNs = 500000000;
+// The time asleep is one clock less another, read one after the other: it wobbles by the time
+// between the reads. A suspend is far longer than this.
+constexpr std::int64_t SleepToleranceNs = 1000000;
 
 std::string seconds(double value) {
     char text[32];
@@ -32,7 +33,7 @@ ClockPair readClocks(const Clock& clock) {
     const std::int64_t before = clock.bootNanoseconds();
     const SysTime system = clock.now();
     const std::int64_t after = clock.bootNanoseconds();
-    return {system, before + (after - before) / 2};
+    return {system, before + (after - before) / 2, clock.sleptNanoseconds()};
 }
 
 SetResult SetMoment::setOnBoundary(std::int64_t anchorNs, SysTime value, ClockPair reference) {
@@ -55,17 +56,17 @@ SetResult SetMoment::setOnBoundary(std::int64_t anchorNs, SysTime value, ClockPa
     }
 
     const ClockPair before = readClocks(clock_);
-    const std::int64_t lateNs = before.bootNs - target;
     const std::int64_t jumpNs =
         ((before.system - reference.system).count()) - (before.bootNs - reference.bootNs);
-    if (std::llabs(jumpNs) > JumpToleranceNs) {
-        result.refusal = "the system clock jumped by " + seconds(jumpNs / 1e9) +
-                         " s during the run (another program set it, or the machine slept)";
+    if (before.sleptNs - reference.sleptNs > SleepToleranceNs) {
+        result.refusal = "the machine slept " +
+                         seconds((before.sleptNs - reference.sleptNs) / 1e9) +
+                         " s while the run read the receiver";
         return result;
     }
-    if (lateNs > LateLimitNs) {
-        result.refusal = "the moment to set the clock came " + seconds(lateNs / 1e9) +
-                         " s late (the machine slept or the run was held up)";
+    if (std::llabs(jumpNs) > JumpToleranceNs) {
+        result.refusal = "the system clock jumped by " + seconds(jumpNs / 1e9) +
+                         " s during the run (another program set it)";
         return result;
     }
     SysTime setTo;

@@ -266,9 +266,12 @@ void Synchroniser::setPhase(const std::string& statusLine, const Reading& first,
                             RunReport& report) {
     EventLog& log = state_.Log;
     std::string fault;
+    // A sleep from here on is in every instant that places the set: it refuses the set.
+    const std::int64_t sleptBefore = state_.clock.sleptNanoseconds();
     const std::optional<PlacedSeconds> placed = placeSeconds(fault);
     const std::optional<ReceiverDate> date = placed ? dialogue_.askDate(fault) : std::nullopt;
-    const ClockPair reference = readClocks(state_.clock);
+    ClockPair reference = readClocks(state_.clock);
+    reference.sleptNs = sleptBefore;
     const std::optional<SysTime> told =
         date ? toldInstant(*date, placed->anchor.time, fault) : std::nullopt;
     if (!told) return communicationError(report, RunOutcome::ReceiverFault, fault);

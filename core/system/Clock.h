@@ -18,6 +18,10 @@ public:
     // the machine sleeps (Linux CLOCK_BOOTTIME): waits and lateness are measured on it, so that a
     // suspend in the middle of a run counts as the time it took.
     virtual std::int64_t bootNanoseconds() const = 0;
+    // Nanoseconds the machine has spent suspended since it started (Linux: CLOCK_BOOTTIME less
+    // CLOCK_MONOTONIC): a change of it during a run says the machine slept, however well or badly
+    // the sleep was measured.
+    virtual std::int64_t sleptNanoseconds() const = 0;
     // The system clock now, as an instant on the UTC line.
     virtual SysTime now() const = 0;
     // Moves the system clock to the value `valueNow` gives for the moment of the set. The backend

@@ -21,6 +21,7 @@ public:
 
     std::uint32_t tickCount() const override { return base_.tickCount(); }
     std::int64_t bootNanoseconds() const override { return base_.bootNanoseconds(); }
+    std::int64_t sleptNanoseconds() const override { return base_.sleptNanoseconds(); }
     SysTime now() const override { return realTimeNow() + std::chrono::nanoseconds{offsetNs_}; }
     // Moves only the simulated clock; fails only as failSetsWith says, or as the system would.
     std::string set(const std::function<SysTime()>& valueNow) override {

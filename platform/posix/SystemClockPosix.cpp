@@ -1,5 +1,5 @@
-// The real clocks: CLOCK_BOOTTIME for the tick and the waits (it counts a suspend), and
-// CLOCK_REALTIME, the UTC line, for the system clock.
+// The real clocks: CLOCK_BOOTTIME for the tick and the waits (it counts a suspend), less
+// CLOCK_MONOTONIC for the time asleep, and CLOCK_REALTIME, the UTC line, for the system clock.
 #include "core/system/Clock.h"
 
 #include <cerrno>
@@ -23,6 +23,10 @@ public:
     }
 
     std::int64_t bootNanoseconds() const override { return nanosecondsOf(CLOCK_BOOTTIME); }
+
+    std::int64_t sleptNanoseconds() const override {
+        return nanosecondsOf(CLOCK_BOOTTIME) - nanosecondsOf(CLOCK_MONOTONIC);
+    }
 
     SysTime now() const override { return realTimeNow(); }
 

@@ -1,6 +1,7 @@
 // The real clocks on Windows: GetTickCount for the tick, the interrupt time (which counts sleep,
-// as CLOCK_BOOTTIME does) for the precise boot clock, the precise system time for the UTC line,
-// and SetSystemTime with the right to change the system time enabled before the value is taken.
+// as CLOCK_BOOTTIME does) for the precise boot clock, less the unbiased one for the time asleep,
+// the precise system time for the UTC line, and SetSystemTime with the right to change the system
+// time enabled before the value is taken.
 #include "core/system/Clock.h"
 
 #include "platform/windows/SystemTimePrivilege.h"
@@ -26,34 +27,45 @@ FILETIME unixNsToFileTime(std::int64_t unixNs) {
     return {static_cast<DWORD>(units & 0xFFFFFFFFu), static_cast<DWORD>(units >> 32)};
 }
 
-// QueryInterruptTimePrecise (Windows 10 and later) counts time asleep; where it is missing the
-// performance counter stands in.
+// QueryInterruptTimePrecise (Windows 10 and later) counts time asleep, its unbiased twin does
+// not; where they are missing the performance counter stands in and no sleep is seen.
 using InterruptTimeFunction = VOID(WINAPI*)(PULONGLONG);
 
-InterruptTimeFunction interruptTime() {
+InterruptTimeFunction interruptTime(const char* name) {
     HMODULE base = GetModuleHandleW(L"kernelbase.dll");
     if (!base) return nullptr;
     return reinterpret_cast<InterruptTimeFunction>(
-        reinterpret_cast<void*>(GetProcAddress(base, "QueryInterruptTimePrecise")));
+        reinterpret_cast<void*>(GetProcAddress(base, name)));
+}
+
+std::int64_t nanosecondsOf(InterruptTimeFunction read) {
+    ULONGLONG units = 0;
+    read(&units);
+    return static_cast<std::int64_t>(units) * 100;
 }
 
 class WindowsClock final : public Clock {
 public:
-    WindowsClock() : interruptTime_(interruptTime()) { QueryPerformanceFrequency(&frequency_); }
+    WindowsClock()
+        : interruptTime_(interruptTime("QueryInterruptTimePrecise")),
+          unbiasedTime_(interruptTime("QueryUnbiasedInterruptTimePrecise")) {
+        QueryPerformanceFrequency(&frequency_);
+    }
 
     std::uint32_t tickCount() const override { return GetTickCount(); }
 
     std::int64_t bootNanoseconds() const override {
-        if (interruptTime_) {
-            ULONGLONG units = 0;
-            interruptTime_(&units);
-            return static_cast<std::int64_t>(units) * 100;
-        }
+        if (interruptTime_) return nanosecondsOf(interruptTime_);
         LARGE_INTEGER count{};
         QueryPerformanceCounter(&count);
         const std::int64_t f = frequency_.QuadPart;
         // In two parts, so that a counter running for years does not overflow the product.
         return count.QuadPart / f * 1000000000 + count.QuadPart % f * 1000000000 / f;
+    }
+
+    std::int64_t sleptNanoseconds() const override {
+        if (!interruptTime_ || !unbiasedTime_) return 0;
+        return nanosecondsOf(interruptTime_) - nanosecondsOf(unbiasedTime_);
     }
 
     SysTime now() const override { return realTimeNow(); }
@@ -81,6 +93,7 @@ public:
 private:
     LARGE_INTEGER frequency_{};
     InterruptTimeFunction interruptTime_;
+    InterruptTimeFunction unbiasedTime_;
 };
 
 } // namespace

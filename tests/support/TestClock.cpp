@@ -21,6 +21,12 @@ double hoursTowardsNoonSeconds(int hours) {
     return (now.hour < 12 ? hours : -hours) * 3600.0;
 }
 
+bool nearLocalMidnight() {
+    const LocalTime now = decodeDateTime(realLocalNow());
+    const int second = (now.hour * 60 + now.minute) * 60 + now.second;
+    return second < 60 || second >= 86400 - 60;
+}
+
 DateTime TestClock::Set::local() const {
     return localDateTime(value);
 }
@@ -88,11 +94,6 @@ void TestClock::setWallTime(DateTime t) {
 void TestClock::advance(std::chrono::nanoseconds by) {
     std::lock_guard lock(mutex_);
     advancedNs_ += by.count();
-}
-
-void TestClock::jumpSystemClock(std::chrono::nanoseconds by) {
-    std::lock_guard lock(mutex_);
-    wallOffsetNs_ += by.count();
 }
 
 void TestClock::failSetsWith(std::string reason) {

@@ -28,6 +28,8 @@ public:
 
     std::uint32_t tickCount() const override;
     std::int64_t bootNanoseconds() const override;
+    // This clock's machine never sleeps (suspends are tried in virtual time).
+    std::int64_t sleptNanoseconds() const override { return 0; }
     SysTime now() const override;
     std::string set(const std::function<SysTime()>& valueNow) override;
 
@@ -38,8 +40,6 @@ public:
     // Moves the tick, the boot clock and the system clock forward, as if that much time had
     // passed.
     void advance(std::chrono::nanoseconds by);
-    // Moves the system clock alone, as another program's set or a resume does.
-    void jumpSystemClock(std::chrono::nanoseconds by);
     // Every later set fails with this reason (empty: sets succeed again).
     void failSetsWith(std::string reason);
     std::vector<Set> sets() const;
@@ -65,5 +65,8 @@ DateTime realLocalNow();
 // today's date whatever the hour a test runs at.
 double hoursTowardsNoonSeconds(int hours);
 std::int64_t realBootNs();
+// True within a minute of this machine's local midnight: a real-time run against a receiver that
+// tells local time then asks it again past midnight, so its dialogue is longer than usual.
+bool nearLocalMidnight();
 
 } // namespace tavrine::test

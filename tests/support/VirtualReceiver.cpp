@@ -42,6 +42,7 @@ void VirtualClock::passTo(std::int64_t elapsedNs) const {
     const std::int64_t now = static_cast<std::int64_t>(startTick_) * 1000000 + elapsedNs_;
     if (suspend_ && now >= suspend_->atNs) {
         elapsedNs_ += suspend_->lengthNs;
+        sleptNs_ += suspend_->lengthNs;
         pcOffsetNs_ += suspend_->resumeErrorNs;
         suspend_.reset();
     }

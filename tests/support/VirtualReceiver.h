@@ -36,6 +36,7 @@ public:
 
     std::uint32_t tickCount() const override;
     std::int64_t bootNanoseconds() const override;
+    std::int64_t sleptNanoseconds() const override { return sleptNs_; }
     SysTime now() const override;
     std::string set(const std::function<SysTime()>& valueNow) override;
 
@@ -65,6 +66,7 @@ private:
         std::int64_t atNs, lengthNs, resumeErrorNs;
     };
     mutable std::optional<Suspend> suspend_;
+    mutable std::int64_t sleptNs_ = 0;
     std::vector<Set> sets_;
 };
 

@@ -64,10 +64,10 @@ TEST(RealWorldRun, AReadingInTheRepeatedHourOfTheReceiversZoneIsRefused) {
     EXPECT_TRUE(run.clock.sets().empty());
 }
 
-// The machine sleeps between the time reply and the set moment: the boot clock counts the
-// sleep, and a moment that came that late is refused rather than set from an old reading; a
-// system clock that moved otherwise than the boot clock (a resume from the battery clock, another
-// program's set) is refused too.
+// The machine sleeps after the set phase's first reply: the sleep is in every instant that
+// places the set, measured only as well as the battery clock did, so the set is refused rather
+// than made from that. So is a system clock that moved otherwise than the boot clock (another
+// program's set).
 TEST(RealWorldRun, ASuspendOrAClockJumpBeforeTheSetIsRefused) {
     struct Case {
         const char* name;
@@ -75,14 +75,15 @@ TEST(RealWorldRun, ASuspendOrAClockJumpBeforeTheSetIsRefused) {
         std::int64_t resumeErrorNs;
         const char* refusal;
     } cases[] = {
-        {"twenty seconds asleep", 20 * 1000000000LL, 0, "came 19.99"},
+        {"twenty seconds asleep before the set", 20 * 1000000000LL, 0,
+         "the machine slept 20.000 s"},
         {"a clock put back 0.3 s", 0, -300000000, "jumped by -0.300 s"},
         {"a clock put forward 6 ms", 0, 6000000, "jumped by 0.006 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VirtualRun run;
-        // The set phase's replies come at about 4.3 s and 5.0 s after the start; the set at 6.0.
+        // The set phase's replies come 4 s and 5 s after the start, the set at 6 s.
         run.clock.suspendAt(1000 * 1000000LL + 5500000000LL, c.lengthNs, c.resumeErrorNs);
         const RunReport report = run.sync.TimeGetSet();
         EXPECT_EQ(report.outcome, RunOutcome::ClockJumped);

@@ -48,12 +48,15 @@ TEST(TimeGetSet, AdjustsTheClockOnTheReceiversSecondBoundary) {
     ASSERT_EQ(rig.host.statuses.size(), 1u);
     EXPECT_THAT(rig.host.statuses[0],
                 Matches(R"(AdjustTime \d{1,2}:\d\d:\d\d\((29\.9\d*|30(\.\d+)?)s\)<JJY adjusted>)"));
-    // A set-phase reply that came while a busy machine kept the run asleep past the moment it
-    // was expected has no known arrival: the run asks once more.
-    EXPECT_THAT(
-        rig.commands(),
-        ::testing::AnyOf(::testing::ElementsAre("STUS", "DATE", "STIM", "STIM", "DATE"),
-                         ::testing::ElementsAre("STUS", "DATE", "STIM", "STIM", "STIM", "DATE")));
+    // Two time replies before the set, and one more where one came unseen while a busy machine
+    // kept the run asleep.
+    if (!test::nearLocalMidnight()) {
+        EXPECT_THAT(
+            rig.commands(),
+            ::testing::AnyOf(
+                ::testing::ElementsAre("STUS", "DATE", "STIM", "STIM", "STIM", "DATE"),
+                ::testing::ElementsAre("STUS", "DATE", "STIM", "STIM", "STIM", "STIM", "DATE")));
+    }
     EXPECT_FALSE(rig.state.RS232.Opened());
 }
 

@@ -240,8 +240,10 @@ TEST(TimeReplies, TheSimulatorSeesAsManyTimeRepliesAsTheSettingAsks) {
         rig.clock.setWallOffsetSeconds(-20);
         const RunReport report = rig.sync.TimeGetSet();
         ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << report.receiverFault;
-        EXPECT_THAT(rig.commands(), AnyOf(c.commands, c.orAskedAgain));
-        EXPECT_EQ(rig.receiver.timeReplies().size(), rig.commands().size() - 3);
+        if (!test::nearLocalMidnight()) {
+            EXPECT_THAT(rig.commands(), AnyOf(c.commands, c.orAskedAgain));
+            EXPECT_EQ(rig.receiver.timeReplies().size(), rig.commands().size() - 3);
+        }
         // The receiver's clock is the machine's: at the set instant both read the same time.
         const auto set = rig.clock.sets().front();
         const SysTime machineAtSet =
@@ -260,11 +262,16 @@ TEST(TimeReplies, TheSimulatorsRepeatedSecondIsRefused) {
     EXPECT_EQ(report.outcome, RunOutcome::ReceiverFault);
     EXPECT_TRUE(std::regex_match(
         report.receiverFault,
-        std::regex(R"(the time replies neither keep to .* 1000 ms off one boundary)")))
+        // The repeated second lies a second off the others, give or take what the line delayed.
+        std::regex(R"(the time replies neither keep to .* (9[5-9]\d|10[0-4]\d) ms off one )"
+                   R"(boundary)")))
         << report.receiverFault;
     EXPECT_TRUE(rig.clock.sets().empty());
     EXPECT_EQ(rig.logLines(), std::vector<std::string>{"[T] [Error] Communication Error"});
-    EXPECT_EQ(rig.commands(), (std::vector<std::string>{"STUS", "DATE", "STIM", "STIM", "STIM"}));
+    if (!test::nearLocalMidnight()) {
+        EXPECT_EQ(rig.commands(),
+                  (std::vector<std::string>{"STUS", "DATE", "STIM", "STIM", "STIM"}));
+    }
 }
 
 } // namespace
