@@ -1,21 +1,13 @@
-# Runs at install time: the example units of packaging/systemd (TAVRINE_UNIT_SOURCES), made to
-# run the installed command as a system service: settings in /etc/tavrine/tavrine.ini, logs in
-# /var/log/tavrine (the command's user folders, pointed there), into <prefix>/lib/systemd/system.
+# Runs at install time: the service's unit of packaging/systemd (TAVRINE_UNIT_SOURCES) into
+# <prefix>/lib/systemd/system, not enabled. The unit names the programs and the README under /usr;
+# an install elsewhere (/usr/local) gets its own paths (TAVRINE_SBINDIR, TAVRINE_DOCDIR).
 set(_units "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
 file(MAKE_DIRECTORY "${_units}")
 
-file(READ "${TAVRINE_UNIT_SOURCES}/tavrine-sync.service" _service)
-set(_header "# Sets the clock once from the JJY radio-clock receiver; started by tavrine-sync.timer.
-# Settings: /etc/tavrine/tavrine.ini ([Tavrine] COM, [Ports], [Receiver] TimeZone; see
-# ${CMAKE_INSTALL_PREFIX}/share/doc/tavrine/README.md). Logs: /var/log/tavrine.
-# Start: systemctl enable --now tavrine-sync.timer. Results: journalctl -u tavrine-sync.
-")
-string(REGEX REPLACE "^(#[^\n]*\n)+" "${_header}" _service "${_service}")
-string(REGEX REPLACE "\nExecStart=[^\n]*" "\nExecStart=${CMAKE_INSTALL_PREFIX}/bin/tavrine-sync"
-       _service "${_service}")
-string(REGEX REPLACE "\nReadWritePaths=[^\n]*"
-       "\nEnvironment=XDG_CONFIG_HOME=/etc XDG_STATE_HOME=/var/log\nLogsDirectory=tavrine"
-       _service "${_service}")
-file(WRITE "${_units}/tavrine-sync.service" "${_service}")
-file(COPY "${TAVRINE_UNIT_SOURCES}/tavrine-sync.timer" DESTINATION "${_units}")
-message(STATUS "Installing: ${_units}/tavrine-sync.service, tavrine-sync.timer")
+file(READ "${TAVRINE_UNIT_SOURCES}/tavrined.service" _unit)
+string(REPLACE "/usr/sbin/tavrined" "${CMAKE_INSTALL_PREFIX}/${TAVRINE_SBINDIR}/tavrined"
+       _unit "${_unit}")
+string(REPLACE "/usr/share/doc/tavrine/" "${CMAKE_INSTALL_PREFIX}/${TAVRINE_DOCDIR}/"
+       _unit "${_unit}")
+file(WRITE "${_units}/tavrined.service" "${_unit}")
+message(STATUS "Installing: ${_units}/tavrined.service")

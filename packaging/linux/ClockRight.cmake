@@ -1,12 +1,14 @@
-# The programs that set the clock get the right to do so at install time, for the members of
-# one group only: the capability lets whoever runs the program set this machine's clock, so the
-# program is root's, of that group, mode 0750. See the README ("Giving the program the right to
-# set the clock").
+# On request only (TAVRINE_CLOCK_GROUP), the programs that set the clock get the right to do so at
+# install time, for the members of one group: the capability lets whoever runs the program set
+# this machine's clock, so the program is root's, of that group, mode 0750. By default they get no
+# right: on Linux the service tavrined sets the clock, and the programs ask it. A copy with the
+# right cannot be made safe against its own user, so it suits a one-person desktop only. See the
+# README ("Giving the program the right to set the clock").
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-set(TAVRINE_CLOCK_GROUP "tavrine" CACHE STRING
-    "Group whose members may run the programs that set the clock; empty: install them without that right")
+set(TAVRINE_CLOCK_GROUP "" CACHE STRING
+    "Group whose members may run the programs that set the clock, for a one-person desktop; empty (the default): install them without that right")
 set(TAVRINE_CLOCK_CAPABILITIES "cap_sys_time+ep" CACHE STRING
     "File capabilities given to the programs that set the clock (setcap's form)")
 

@@ -8,7 +8,7 @@ set(_group "${TAVRINE_CLOCK_GROUP}")
 set(_how "chown root:${_group} ${TAVRINE_PROGRAM} && chmod 0750 ${TAVRINE_PROGRAM} && setcap ${TAVRINE_CLOCK_CAPABILITIES} ${TAVRINE_PROGRAM}")
 
 if(_group STREQUAL "")
-  message(STATUS "Without the right to set the clock (TAVRINE_CLOCK_GROUP is empty): ${_file}")
+  message(STATUS "Without the right to set the clock (the service tavrined sets it; -DTAVRINE_CLOCK_GROUP=GROUP gives the right to the members of GROUP): ${_file}")
   return()
 endif()
 if(NOT "$ENV{DESTDIR}" STREQUAL "")
