@@ -3,6 +3,8 @@
 #include "cli/JsonText.h"
 #include "core/history/HistoryText.h"
 
+#include <cstdio>
+
 namespace tavrine {
 namespace {
 
@@ -18,10 +20,48 @@ const char* resultName(RunResult result) {
     return "failed";
 }
 
+std::optional<RunResult> resultNamed(const std::string& name) {
+    for (RunResult result : {RunResult::Adjusted, RunResult::NotAdjusted, RunResult::Failed})
+        if (name == resultName(result)) return result;
+    return std::nullopt;
+}
+
+// "yyyy-mm-ddThh:mm:ss.mmm" as jsonTime writes it.
+std::optional<DateTime> timeNamed(const std::string& text) {
+    int year, month, day, hour, minute, second, millisecond;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &year, &month, &day, &hour,
+                    &minute, &second, &millisecond, &end) != 7 ||
+        !isValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59 || hour < 0 ||
+        minute < 0 || second < 0 || millisecond < 0)
+        return std::nullopt;
+    return encodeDateTime(year, month, day, hour, minute, second, millisecond * 1000000);
+}
+
 } // namespace
 
-std::string historyJson(const LogHistory& history, const HistorySummary& summary,
-                        const std::string& logFolder) {
+std::optional<LogHistory> logHistoryFromJson(const Json& json) {
+    if (!json.is_object() || !json.contains("points") || !json["points"].is_array())
+        return std::nullopt;
+    LogHistory history;
+    history.filesRead = json.value("files", 0);
+    history.linesSkipped = json.value("skippedLines", 0);
+    for (const Json& point : json["points"]) {
+        if (!point.is_object()) return std::nullopt;
+        const std::optional<DateTime> time = timeNamed(point.value("time", ""));
+        const std::optional<RunResult> result = resultNamed(point.value("result", ""));
+        if (!time || !result) return std::nullopt;
+        HistoryRun run{*time, *result, 0, point.value("text", "")};
+        if (const auto adjustment = point.find("adjustmentSeconds");
+            adjustment != point.end() && adjustment->is_number())
+            run.adjustmentSeconds = adjustment->get<double>();
+        history.runs.push_back(std::move(run));
+    }
+    return history;
+}
+
+Json historyJsonObject(const LogHistory& history, const HistorySummary& summary,
+                       const std::string& logFolder) {
     Json json;
     json["logFolder"] = logFolder;
     json["files"] = history.filesRead;
@@ -53,7 +93,12 @@ std::string historyJson(const LogHistory& history, const HistorySummary& summary
             {"text", run.text},
         });
     }
-    return jsonLine(json);
+    return json;
+}
+
+std::string historyJson(const LogHistory& history, const HistorySummary& summary,
+                        const std::string& logFolder) {
+    return jsonLine(historyJsonObject(history, summary, logFolder));
 }
 
 int printHistory(const std::string& logBase, bool json, std::ostream& out) {

@@ -1,9 +1,11 @@
 // tavrine-sync --history: the runs in the program's logs, in words or as one JSON object.
 #pragma once
 
+#include "cli/JsonText.h"
 #include "core/history/HistorySummary.h"
 #include "core/history/LogHistory.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -23,5 +25,11 @@ int printHistory(const std::string& logBase, bool json, std::ostream& out);
 //              "failed"), adjustmentSeconds (null unless adjusted), text (the log's event)
 std::string historyJson(const LogHistory& history, const HistorySummary& summary,
                         const std::string& logFolder);
+// The same object as a value (its decimals keep their fixed places when written by jsonLine).
+Json historyJsonObject(const LogHistory& history, const HistorySummary& summary,
+                       const std::string& logFolder);
+// The runs back from that object (files, skippedLines and points; the service sends it); empty
+// when it is not of that form.
+std::optional<LogHistory> logHistoryFromJson(const Json& json);
 
 } // namespace tavrine

@@ -34,7 +34,7 @@ std::string outcomeName(const CommandResult& result) {
     return "unknown";
 }
 
-std::string jsonReport(const CommandResult& result) {
+Json jsonReportObject(const CommandResult& result) {
     const RunReport& r = result.report;
     std::optional<std::string> error = result.conversionError;
     if (!error && !r.setFailure.empty()) error = r.setFailure;
@@ -60,7 +60,19 @@ std::string jsonReport(const CommandResult& result) {
     report["clockStatus"] = jsonOrNull(clockStatus);
     report["temperature"] = jsonOrNull(r.temperature);
     report["error"] = jsonOrNull(error);
-    return jsonLine(report);
+    return report;
+}
+
+std::string jsonReport(const CommandResult& result) {
+    return jsonLine(jsonReportObject(result));
+}
+
+Json reportWithDecimals(Json run) {
+    for (const char* member : {"differenceSeconds", "adjustmentSeconds"}) {
+        const auto found = run.find(member);
+        if (found != run.end() && found->is_number()) *found = jsonDecimal(found->get<double>(), 6);
+    }
+    return run;
 }
 
 } // namespace tavrine

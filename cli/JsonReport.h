@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/CommandResult.h"
+#include "cli/JsonText.h"
 
 #include <string>
 
@@ -25,6 +26,11 @@ namespace tavrine {
 //   error              the conversion error's message or the system's reason for refusing to
 //                      set the clock, or null
 std::string jsonReport(const CommandResult& result);
+// The same object as a value (its decimals keep their fixed places when written by jsonLine).
+Json jsonReportObject(const CommandResult& result);
+// A report read back from JSON (from the service) with its decimals written to six places
+// again, as jsonReport writes them.
+Json reportWithDecimals(Json run);
 
 // The name of the outcome in the JSON object.
 std::string outcomeName(const CommandResult& result);

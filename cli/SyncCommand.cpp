@@ -8,6 +8,7 @@
 #include "cli/JsonReport.h"
 #include "cli/PrivilegedRun.h"
 #include "cli/ReportText.h"
+#include "cli/RunResult.h"
 #include "cli/RunSettings.h"
 #include "core/AppState.h"
 #include "core/UConst.h"
@@ -118,22 +119,8 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
         return runChronyFeedLoop(sync, feed, feedLog, context);
     }
 
-    CommandResult result;
-    result.query = options.query;
-    result.port = settings.port;
-    result.noAdjustLimit = settings.noAdjustLimit;
-    try {
-        result.report = sync.TimeGetSet(options.query ? RunMode::Query : RunMode::Set);
-        result.exitStatus = exitStatusFor(result.report.outcome);
-    } catch (const EConvertError& e) {
-        result.report.statusText = host.statusText();
-        result.conversionError = e.what();
-        result.exitStatus = ExitConversionError;
-    }
-    const std::string& validatedPort = state.RS232.PortName();
-    result.devicePath = ports.map->devicePathFor(validatedPort);
-    if (result.devicePath.empty()) result.devicePath = defaultDevicePath(validatedPort);
-
+    const CommandResult result = runAndReport(sync, options.query ? RunMode::Query : RunMode::Set,
+                                              host, state, *ports.map, settings.noAdjustLimit);
     printResult(result, options, regional, context);
     return result.exitStatus;
 }

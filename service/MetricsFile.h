@@ -1,0 +1,33 @@
+// The service's figures for monitoring, as a Prometheus text file that node exporter's
+// textfile collector reads: rewritten whole after every run.
+#pragma once
+
+#include "cli/CommandResult.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tavrine {
+
+class MetricsFile {
+public:
+    explicit MetricsFile(std::string path) : path_(std::move(path)) {}
+
+    // Counts the run (`outcome`: its JSON word) and rewrites the file at `now`. Empty on
+    // success, else why the file could not be written.
+    std::string record(const CommandResult& result, const std::string& outcome, SysTime now);
+
+    // The file's content as it stands.
+    std::string text() const;
+
+private:
+    std::string path_;
+    std::map<std::string, long long> runsByOutcome_;
+    std::optional<double> lastOffsetSeconds_;
+    std::optional<double> lastSuccessUnixSeconds_;
+    std::optional<double> lastRunUnixSeconds_;
+    std::string receiverStatus_;
+};
+
+} // namespace tavrine

@@ -1,0 +1,119 @@
+#include "service/ServiceLoop.h"
+
+#include "cli/JsonText.h"
+#include "cli/Utf8Text.h"
+#include "core/system/TimeZones.h"
+
+#include <algorithm>
+#include <poll.h>
+
+namespace tavrine {
+
+ServiceLoop::ServiceLoop(const ServiceSettings& settings, const ServicePlaces& places, Clock& clock,
+                         ServiceState& state, ServiceSignals& signals, SystemdNotify& notify,
+                         std::ostream& messages)
+    : settings_(settings), places_(places), clock_(clock), state_(state), signals_(signals),
+      notify_(notify), messages_(messages), regional_(readPlatformRegionalSettings()),
+      runner_(std::make_unique<ServiceRunner>(settings_, places_, clock_, regional_, messages_)) {
+    describe();
+}
+
+void ServiceLoop::describe() {
+    state_.describe(runner_->describe());
+}
+
+std::string ServiceLoop::runningStatus() const {
+    if (settings_.feedsChrony())
+        return "feeding chrony from " + settings_.port + " every " +
+               std::to_string(settings_.chronyIntervalSeconds) + " s";
+    return "setting the clock from " + settings_.port + " every " +
+           std::to_string(settings_.intervalMinutes) + " min";
+}
+
+int ServiceLoop::run() {
+    runner_->logEvent("[Service] Started");
+    notify_.ready(runningStatus());
+    std::int64_t nextStartNs = clock_.bootNanoseconds();
+    for (;;) {
+        const std::int64_t untilNext = nextStartNs - clock_.bootNanoseconds();
+        state_.planNextRun(jsonTime(localDateTime(plusSeconds(
+                                        clock_.now(), std::max<std::int64_t>(untilNext, 0) / 1e9)))
+                               .get<std::string>());
+        const Wake wake = waitUntil(nextStartNs);
+        if (wake == Wake::Stop) break;
+        if (wake == Wake::Reload) {
+            reload();
+            continue;
+        }
+        runOnce();
+        // A run a client asked for leaves the schedule as it was; a run longer than the
+        // interval is followed by the next at once, not by a burst.
+        if (wake == Wake::Due)
+            nextStartNs =
+                std::max(nextStartNs + std::chrono::nanoseconds(settings_.interval()).count(),
+                         clock_.bootNanoseconds());
+    }
+    notify_.stopping();
+    runner_->logEvent("[Service] Stopped");
+    messages_ << "tavrined: stopped\n" << std::flush;
+    return 0;
+}
+
+ServiceLoop::Wake ServiceLoop::waitUntil(std::int64_t nextStartNs) {
+    for (;;) {
+        notify_.keepAlive(clock_.bootNanoseconds());
+        switch (signals_.take()) {
+        case ServiceSignal::Stop:
+            return Wake::Stop;
+        case ServiceSignal::Reload:
+            return Wake::Reload;
+        case ServiceSignal::None:
+            break;
+        }
+        if (state_.takeRunRequest()) return Wake::Asked;
+        const std::int64_t now = clock_.bootNanoseconds();
+        if (now >= nextStartNs) return Wake::Due;
+        std::int64_t waitNs = nextStartNs - now;
+        if (const std::int64_t pet = notify_.keepAliveDueInNs(now); pet >= 0)
+            waitNs = std::min(waitNs, pet);
+        pollfd fds[] = {{signals_.fd(), POLLIN, 0}, {state_.runWake.fd(), POLLIN, 0}};
+        // Rounded up, so that a wake-up never comes just before the moment and spins.
+        ::poll(fds, 2,
+               static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000, 60'000)));
+    }
+}
+
+void ServiceLoop::runOnce() {
+    state_.runStarted(clock_.bootNanoseconds());
+    notify_.keepAlive(clock_.bootNanoseconds());
+    const ServiceRunner::Result result = runner_->run();
+    state_.runFinished(result.run, result.failed);
+    if (!result.chronyLine.empty())
+        messages_ << "tavrined: " << printableText(result.chronyLine) << "\n" << std::flush;
+    else if (!settings_.feedsChrony())
+        messages_ << "tavrined: " << printableText(result.command.report.statusText) << "\n"
+                  << std::flush;
+    notify_.status(runningStatus() + "; last: " + result.run["outcome"].get<std::string>());
+}
+
+void ServiceLoop::reload() {
+    notify_.reloading();
+    const LoadedServiceSettings loaded = loadServiceSettings(places_.configFile);
+    std::string refusal = loaded.problem;
+    if (refusal.empty() && places_.privileged)
+        refusal = SystemPortMap(places_.configFile).refusal();
+    if (!refusal.empty()) {
+        // The service keeps running as it was: a typo must not stop the clock being kept.
+        runner_->logEvent("[Service] Settings kept: " + refusal);
+        messages_ << "tavrined: settings kept: " << printableText(refusal) << "\n" << std::flush;
+    } else {
+        settings_ = loaded.settings;
+        runner_ = std::make_unique<ServiceRunner>(settings_, places_, clock_, regional_, messages_);
+        describe();
+        runner_->logEvent("[Service] Settings read");
+        messages_ << "tavrined: settings read\n" << std::flush;
+    }
+    notify_.ready(runningStatus());
+}
+
+} // namespace tavrine

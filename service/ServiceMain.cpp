@@ -1,0 +1,131 @@
+#include "service/ServiceMain.h"
+
+#include "cli/ExitStatus.h"
+#include "cli/HistoryCommand.h"
+#include "cli/ServiceProtocol.h"
+#include "core/UConst.h"
+#include "core/history/HistorySummary.h"
+#include "core/settings/SystemSettings.h"
+#include "service/ClientServer.h"
+#include "service/ListeningSocket.h"
+#include "service/ServiceLoop.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace tavrine {
+namespace {
+
+constexpr int ExitConfig = 78;      // sysexits' EX_CONFIG: the settings file is wrong
+constexpr int ExitCannotServe = 71; // sysexits' EX_OSERR: the socket or a thread failed
+constexpr unsigned SocketMode = 0660;
+
+struct ServiceOptions {
+    std::string configFile = SystemSettingsPath;
+    std::string socketPath = DefaultServiceSocket;
+    std::string logDirectory = "/var/log/tavrine";
+    bool foreground = false;
+};
+
+// The runs of the logs, those of a request's period only.
+Json historyOf(const std::string& logBase, const ServiceRequest& request) {
+    LogHistory history = readLogHistory(logBase);
+    std::erase_if(history.runs, [&](const HistoryRun& run) {
+        return (request.from && run.time.days < request.from->days) ||
+               (request.to && run.time.days >= request.to->days + 1);
+    });
+    return historyJsonObject(history, summariseHistory(history.runs), logFolderOf(logBase));
+}
+
+// Away from the terminal that started it: a child in a session of its own, standard streams
+// on /dev/null. The parent returns true and ends.
+bool detach() {
+    const pid_t child = ::fork();
+    if (child != 0) return true;
+    ::setsid();
+    if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
+        for (int fd : {0, 1, 2})
+            ::dup2(null, fd);
+        ::close(null);
+    }
+    return false;
+}
+
+int usageError(ServiceContext& context, const std::string& message) {
+    context.err << context.programName << ": " << message << "\n"
+                << "Try '" << context.programName << " --help' for more information.\n";
+    return ExitBadUsage;
+}
+
+} // namespace
+
+int runService(const std::vector<std::string>& arguments, ServiceContext& context) {
+    ServiceOptions options;
+    CLI::App app("Keeps this computer's clock set from the JJY radio-clock receiver, as the "
+                 "administrator's settings file says, and answers the window program and "
+                 "tavrine-sync --service over a local socket.",
+                 context.programName);
+    app.add_option("--config", options.configFile, "the settings file")->capture_default_str();
+    app.add_option("--socket", options.socketPath, "the clients' socket")->capture_default_str();
+    app.add_option("--log-dir", options.logDirectory, "the log folder")->capture_default_str();
+    app.add_flag("--foreground", options.foreground, "do not detach (under systemd)");
+    bool version = false;
+    app.add_flag("--version", version, "print the version and exit");
+    app.footer(context.extraHelp);
+    try {
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        context.out << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return usageError(context, e.what());
+    }
+    if (version) {
+        context.out << context.programName << " " << VersionText << "\n";
+        return 0;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.logDirectory, ec))
+        return usageError(context, "--log-dir: '" + options.logDirectory + "' is not a folder");
+
+    const LoadedServiceSettings loaded = loadServiceSettings(options.configFile);
+    std::string problem = loaded.problem;
+    if (problem.empty() && context.privileged)
+        problem = SystemPortMap(options.configFile).refusal();
+    if (!problem.empty()) {
+        context.err << context.programName << ": " << problem << "\n";
+        return ExitConfig;
+    }
+    ServicePlaces places{options.configFile, options.logDirectory + "/tavrine", std::nullopt};
+    if (context.privileged)
+        places.privileged = PrivilegedSetup{.systemSettingsFile = options.configFile};
+
+    const ListeningSocket socket = listenAt(options.socketPath, SocketMode);
+    if (socket.fd < 0) {
+        context.err << context.programName << ": " << socket.error << "\n";
+        return ExitCannotServe;
+    }
+    // Before any thread starts: a fork copies only the calling thread.
+    if (!options.foreground && detach()) return 0;
+
+    ServiceSignals signals;
+    ServiceState state;
+    ClientServer server(socket.fd, state, context.clock, [&](const ServiceRequest& request) {
+        return historyOf(places.logBase, request);
+    });
+    SystemdNotify notify;
+    ServiceLoop loop(loaded.settings, places, context.clock, state, signals, notify, context.err);
+    std::thread clients([&] { server.serve(); });
+    const int status = loop.run();
+    server.stop();
+    clients.join();
+    ::unlink(options.socketPath.c_str());
+    return status;
+}
+
+} // namespace tavrine

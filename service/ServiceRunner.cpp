@@ -1,0 +1,81 @@
+#include "service/ServiceRunner.h"
+
+#include "cli/JsonReport.h"
+#include "cli/RunResult.h"
+#include "core/UConst.h"
+#include "core/history/LogHistory.h"
+#include "core/system/TimeZones.h"
+
+namespace tavrine {
+
+ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlaces& places,
+                             Clock& clock, const RegionalSettings& regional, std::ostream& messages)
+    : settings_(settings), places_(places), clock_(clock),
+      ports_(runPortsFor(places.configFile, places.privileged)), state_(*ports_.opener, clock),
+      host_(settings.port, settings.noAdjustLimit, settings.receiverZone, settings.timeReplies,
+            messages),
+      sync_(state_, host_, regional), feedLog_(clock), feed_(feedLog_) {
+    state_.Log.CsvLog = feedLog_.CsvLog = settings.csvLog;
+    state_.Log.RecordTemperature = settings.temperature;
+    state_.Log.DecimalSeparator = feedLog_.DecimalSeparator = regional.decimalSeparator;
+    if (!settings.metricsFile.empty()) metrics_.emplace(settings.metricsFile);
+    pointLogAtToday();
+}
+
+void ServiceRunner::pointLogAtToday() {
+    const std::string today =
+        logFileNameFor(places_.logBase, localDateTime(clock_.now()), settings_.csvLog);
+    feedLog_.LogFileName = today;
+    // The feed's runs only query, and a line each interval would drown the changes.
+    state_.Log.LogFileName = settings_.feedsChrony() ? "" : today;
+}
+
+void ServiceRunner::logEvent(const std::string& text) {
+    pointLogAtToday();
+    feedLog_.WriteLog(text);
+}
+
+ServiceRunner::Result ServiceRunner::run() {
+    pointLogAtToday();
+    Result result;
+    const RunMode mode = settings_.feedsChrony() ? RunMode::Query : RunMode::Set;
+    result.command = runAndReport(sync_, mode, host_, state_, *ports_.map, settings_.noAdjustLimit);
+    if (settings_.feedsChrony()) {
+        // A conversion error gives no reading, as a faulty reply does.
+        RunReport report = result.command.report;
+        if (result.command.conversionError) {
+            report.outcome = RunOutcome::ReceiverFault;
+            report.receiverFault = *result.command.conversionError;
+        }
+        result.chronyLine =
+            feed_.feed(report, settings_.noAdjustLimit, settings_.chronySocket).loggedLine;
+    }
+    result.run = jsonReportObject(result.command);
+    result.failed = result.command.exitStatus != ExitAdjusted;
+    if (metrics_) {
+        const std::string problem =
+            metrics_->record(result.command, outcomeName(result.command), clock_.now());
+        if (!problem.empty()) host_.showMessage(settings_.metricsFile + ": " + problem);
+    }
+    return result;
+}
+
+Json ServiceRunner::describe() const {
+    Json service;
+    service["version"] = VersionText;
+    service["mode"] = settings_.feedsChrony() ? "chrony" : "set";
+    service["online"] = true;
+    service["intervalSeconds"] = static_cast<long long>(settings_.interval().count());
+    service["port"] = settings_.port;
+    std::string device = ports_.map->devicePathFor(settings_.port);
+    service["device"] = device.empty() ? defaultDevicePath(settings_.port) : device;
+    service["noAdjustMinutes"] = settings_.noAdjustLimit;
+    service["receiverZone"] = settings_.receiverZone;
+    service["temperature"] = settings_.temperature;
+    service["csvLog"] = settings_.csvLog;
+    service["logFolder"] = logFolderOf(places_.logBase);
+    if (settings_.feedsChrony()) service["chronySocket"] = settings_.chronySocket;
+    return service;
+}
+
+} // namespace tavrine

@@ -1,0 +1,66 @@
+// What one reading of the settings file makes of the service's runs: the port, the receiver's
+// dialogue, the day-named log and, for chrony, the feed.
+#pragma once
+
+#include "cli/CommandHost.h"
+#include "cli/CommandResult.h"
+#include "cli/JsonText.h"
+#include "cli/PrivilegedRun.h"
+#include "core/AppState.h"
+#include "core/chrony/ChronyFeed.h"
+#include "core/rtl/RegionalSettings.h"
+#include "core/sync/Synchroniser.h"
+#include "service/MetricsFile.h"
+#include "service/ServiceSettings.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace tavrine {
+
+// Where the service keeps and finds its files, fixed for its lifetime.
+struct ServicePlaces {
+    std::string configFile;
+    std::string logBase; // the log folder plus "tavrine": the window's log names
+    // The real service: ports and zone only from a file that only root may change, and real
+    // serial hardware only. Empty for the simulated build.
+    std::optional<PrivilegedSetup> privileged;
+};
+
+class ServiceRunner {
+public:
+    ServiceRunner(const ServiceSettings& settings, const ServicePlaces& places, Clock& clock,
+                  const RegionalSettings& regional, std::ostream& messages);
+
+    struct Result {
+        CommandResult command;
+        Json run;               // tavrine-sync --json's object
+        bool failed = false;    // neither adjusted nor answered
+        std::string chronyLine; // what the feed logged, when it logged a change
+    };
+    // One run: sets the clock, or reads the receiver and feeds chrony.
+    Result run();
+    // The "service" member of a status reply, but for what changes with every run.
+    Json describe() const;
+    // Writes an event of the service itself to today's log.
+    void logEvent(const std::string& text);
+
+private:
+    // Today's log file, so that a service running for months writes one file a day.
+    void pointLogAtToday();
+
+    ServiceSettings settings_;
+    ServicePlaces places_;
+    Clock& clock_;
+    RunPorts ports_;
+    AppState state_;
+    CommandHost host_;
+    Synchroniser sync_;
+    EventLog feedLog_; // chrony mode: the feed logs what changes, not every run
+    ChronyFeed feed_;
+    std::optional<MetricsFile> metrics_;
+};
+
+} // namespace tavrine

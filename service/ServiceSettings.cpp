@@ -1,0 +1,49 @@
+#include "service/ServiceSettings.h"
+
+#include "core/settings/ReceiverSettings.h"
+#include "core/settings/SettingsKeys.h"
+#include "core/settings/TIniFile.h"
+#include "core/system/TimeZones.h"
+
+#include <filesystem>
+
+namespace tavrine {
+
+std::chrono::seconds ServiceSettings::interval() const {
+    if (feedsChrony()) return std::chrono::seconds(chronyIntervalSeconds);
+    return std::chrono::minutes(intervalMinutes);
+}
+
+LoadedServiceSettings loadServiceSettings(const std::string& file) {
+    LoadedServiceSettings loaded;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        loaded.problem = file + ": no such settings file";
+        return loaded;
+    }
+    const TIniFile ini(file);
+    ServiceSettings& s = loaded.settings;
+    s.port = ini.ReadString(SettingsSection, KeyCom, DefaultCom);
+    s.intervalMinutes = ini.ReadInteger(SettingsSection, KeyInterval, DefaultInterval);
+    s.noAdjustLimit = ini.ReadInteger(SettingsSection, KeyNoAdjustTime, DefaultNoAdjustTime);
+    s.temperature = ini.ReadBool(SettingsSection, KeyTemperature, DefaultTemperature);
+    s.csvLog = ini.ReadBool(SettingsSection, KeyCsvLog, DefaultCsvLog);
+    s.receiverZone = ini.ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+    s.timeReplies = readTimeReplies(ini);
+    s.chronySocket = ini.ReadString(ChronySection, KeyChronySocket, "");
+    s.chronyIntervalSeconds =
+        ini.ReadInteger(ChronySection, KeyChronyInterval, DefaultChronyIntervalSeconds);
+    s.metricsFile = ini.ReadString(ServiceSection, KeyMetrics, "");
+
+    // The window's spin edit keeps the interval within these bounds; the file is typed by hand.
+    if (s.intervalMinutes < 1 || s.intervalMinutes > 999999999)
+        loaded.problem = file + ": [Tavrine] Interval must be 1 to 999999999 minutes";
+    else if (s.feedsChrony() && (s.chronyIntervalSeconds < 1 || s.chronyIntervalSeconds > 86400))
+        loaded.problem = file + ": [Chrony] Interval must be 1 to 86400 seconds";
+    else if (!isKnownTimeZone(s.receiverZone))
+        loaded.problem = file + ": [Receiver] TimeZone '" + s.receiverZone +
+                         "' is not a time zone of this system";
+    return loaded;
+}
+
+} // namespace tavrine

@@ -1,0 +1,33 @@
+// Tells systemd how the service is doing (sd_notify's datagrams to $NOTIFY_SOCKET), without
+// linking libsystemd: READY=1, STATUS=, RELOADING=1, STOPPING=1 and the watchdog's WATCHDOG=1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavrine {
+
+class SystemdNotify {
+public:
+    // Reads $NOTIFY_SOCKET and $WATCHDOG_USEC (when $WATCHDOG_PID, if set, is this process);
+    // without them every call does nothing.
+    SystemdNotify();
+
+    void ready(const std::string& status) { send("READY=1\nSTATUS=" + status); }
+    void status(const std::string& status) { send("STATUS=" + status); }
+    void reloading() { send("RELOADING=1"); }
+    void stopping() { send("STOPPING=1"); }
+    // Pets the watchdog when half its time has passed since the last time (`bootNs`: now).
+    void keepAlive(std::int64_t bootNs);
+    // How long the caller may wait before the next keepAlive; -1: as long as it likes.
+    std::int64_t keepAliveDueInNs(std::int64_t bootNs) const;
+
+private:
+    void send(const std::string& message) const;
+
+    std::string socketPath_;
+    std::int64_t watchdogNs_ = 0;
+    std::int64_t lastPetNs_ = 0;
+};
+
+} // namespace tavrine
