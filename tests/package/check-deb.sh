@@ -71,6 +71,12 @@ done
 # the service's user and group, the settings folder, and nothing done to this machine's systemd.
 # Once on an empty system, once where the group tavrine already exists with a member (the
 # capability copies of earlier versions used it): that group, its number and its members stay.
+if command -v systemd-sysusers >/dev/null && command -v systemd-tmpfiles >/dev/null; then
+    made=yes
+else
+    made=no
+    echo "systemd-sysusers or systemd-tmpfiles is missing: the scripts' users and folders are not checked"
+fi
 mkdir -p "$work/bin"
 printf '#!/bin/sh\necho "systemctl $*" >>"%s/systemctl.calls"\n' "$work" >"$work/bin/systemctl"
 chmod 0755 "$work/bin/systemctl"
@@ -86,9 +92,16 @@ while read -r case group_line; do
     for run in first again; do
         DPKG_ROOT="$target" PATH="$work/bin:$PATH" sh "$control/postinst" configure >"$work/postinst.log" 2>&1 ||
             { cat "$work/postinst.log"; fail "$case: postinst configure ($run run)"; }
-        cp "$target/etc/passwd" "$work/passwd.$run"
-        cp "$target/etc/group" "$work/group.$run"
+        if [ "$made" = yes ]; then
+            cp "$target/etc/passwd" "$work/passwd.$run"
+            cp "$target/etc/group" "$work/group.$run"
+        fi
     done
+    DPKG_ROOT="$target" PATH="$work/bin:$PATH" sh "$control/prerm" remove || fail "$case: prerm remove"
+    DPKG_ROOT="$target" PATH="$work/bin:$PATH" sh "$control/postrm" purge || fail "$case: postrm purge"
+    if [ "$made" = no ]; then
+        continue
+    fi
     if ! cmp -s "$work/passwd.first" "$work/passwd.again" || ! cmp -s "$work/group.first" "$work/group.again"; then
         fail "$case: postinst's second run changed the users or groups"
     fi
@@ -104,8 +117,6 @@ while read -r case group_line; do
     if [ "$(id -u)" = 0 ]; then
         [ "$(stat -c %U:%G "$target/etc/tavrine")" = root:root ] || fail "$case: /etc/tavrine is not root's"
     fi
-    DPKG_ROOT="$target" PATH="$work/bin:$PATH" sh "$control/prerm" remove || fail "$case: prerm remove"
-    DPKG_ROOT="$target" PATH="$work/bin:$PATH" sh "$control/postrm" purge || fail "$case: postrm purge"
 done <<'CASES'
 fresh -
 existing-group tavrine:x:1234:alice
