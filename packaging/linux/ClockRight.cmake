@@ -7,8 +7,19 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-set(TAVRINE_CLOCK_GROUP "" CACHE STRING
+set(_tavrine_clock_group_help
     "Group whose members may run the programs that set the clock, for a one-person desktop; empty (the default): install them without that right")
+# A build tree configured when the right was given by default holds that default, "tavrine" under
+# the old help text: it goes back to no right, once, saying how to keep the right.
+get_property(_tavrine_old_help CACHE TAVRINE_CLOCK_GROUP PROPERTY HELPSTRING)
+if(_tavrine_old_help MATCHES "^Group whose members may run the programs that set the clock; empty:"
+   AND TAVRINE_CLOCK_GROUP STREQUAL "tavrine")
+  set_property(CACHE TAVRINE_CLOCK_GROUP PROPERTY VALUE "")
+  message(STATUS "TAVRINE_CLOCK_GROUP: the programs are now installed without the right to set the "
+                 "clock (the service tavrined sets it); -DTAVRINE_CLOCK_GROUP=tavrine keeps giving it")
+endif()
+set(TAVRINE_CLOCK_GROUP "" CACHE STRING "${_tavrine_clock_group_help}")
+set_property(CACHE TAVRINE_CLOCK_GROUP PROPERTY HELPSTRING "${_tavrine_clock_group_help}")
 set(TAVRINE_CLOCK_CAPABILITIES "cap_sys_time+ep" CACHE STRING
     "File capabilities given to the programs that set the clock (setcap's form)")
 
