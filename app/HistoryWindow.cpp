@@ -89,14 +89,21 @@ HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void HistoryWindow::showHistory(const std::string& logBase) {
-    const LogHistory history = readLogHistory(logBase);
+    showHistory(readLogHistory(logBase), logFolderOf(logBase));
+}
+
+void HistoryWindow::showHistory(const LogHistory& history, const std::string& folder) {
     const HistorySummary summary = summariseHistory(history.runs);
-    const std::string folder = logFolderOf(logBase);
     QStringList lines;
     for (const std::string& line : historySummaryLines(history, summary, folder))
         lines << QString::fromStdString(line);
     summary_->setText(lines.join('\n'));
     plot(history.runs);
+}
+
+void HistoryWindow::showText(const QString& text) {
+    summary_->setText(text);
+    plot({});
 }
 
 void HistoryWindow::plot(const std::vector<HistoryRun>& runs) {

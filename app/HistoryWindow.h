@@ -16,6 +16,7 @@ class QScatterSeries;
 namespace tavrine {
 
 struct HistoryRun;
+struct LogHistory;
 
 class HistoryWindow : public QWidget {
     Q_OBJECT
@@ -24,6 +25,11 @@ public:
 
     // Reads every day's log at `logBase` anew (see readLogHistory) and shows it.
     void showHistory(const std::string& logBase);
+    // Shows runs read elsewhere (the service's); `folder` is where their logs lie.
+    void showHistory(const LogHistory& history, const std::string& folder);
+    // Shows `text` in place of a summary, and no runs: while a history is on its way, or why
+    // none came.
+    void showText(const QString& text);
 
     // What the window shows, for tests.
     QString summaryText() const;

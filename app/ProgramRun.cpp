@@ -52,7 +52,7 @@ int runProgram(QApplication& app, ProgramWiring& wiring) {
     auto opener = wiring.makePortOpener();
     AppState state(*opener, wiring.clock());
     state.hardwareClock = wiring.hardwareClock();
-    TForm1 window(state, wiring.files(), regional);
+    TForm1 window(state, wiring.files(), regional, standardMessageBoxes(), wiring.serviceSocket());
     // A logout or `kill` shuts down as the close box does: "Exit Program" is logged, the
     // icon removed and the settings flushed, after a waiting run has finished; open boxes
     // close first.

@@ -7,6 +7,7 @@
 #include "core/system/SerialDevice.h"
 
 #include <memory>
+#include <string>
 
 namespace tavrine {
 
@@ -18,6 +19,8 @@ public:
     virtual ProgramFiles files() const = 0;
     // The battery-backed clock to set after an adjustment; none for builds with a simulated one.
     virtual HardwareClock* hardwareClock() { return nullptr; }
+    // Where the system service listens; empty: the window always works alone.
+    virtual std::string serviceSocket() const { return {}; }
     // Opens the ports that ports() names.
     virtual std::unique_ptr<SerialPortOpener> makePortOpener() const {
         return makeSystemSerialPortOpener(&ports());

@@ -6,6 +6,7 @@
 #include "app/JapaneseUiFont.h"
 #include "app/NarrowComboArrowStyle.h"
 #include "app/ProgramPictures.h"
+#include "app/QtServiceLink.h"
 #include "app/SpinEdit.h"
 #include "app/TAboutBox.h"
 #include "app/TextStartVisible.h"
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -61,13 +63,24 @@ QPushButton* makeButton(const char* caption, const QRect& geometry, QWidget* par
 } // namespace
 
 TForm1::TForm1(AppState& state, ProgramFiles files, const RegionalSettings& regional,
-               MessageBoxes& boxes, QWidget* parent)
+               MessageBoxes& boxes, const std::string& serviceSocket, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       boxes_(boxes), historyLogBase_(files.logBase),
       timer1_([this] { dispatch([this] { form_.timerExpired(); }); }),
-      form_(state, *this, timer1_, std::move(files), regional) {
+      serviceRetry_([this] { dispatch([this] { serviceClient_->retryExpired(); }); }),
+      serviceLink_(serviceSocket.empty()
+                       ? nullptr
+                       : std::make_unique<QtServiceLink>(
+                             serviceSocket,
+                             [this](const std::function<void(ServiceClientForm&)>& handler) {
+                                 dispatch([&] { handler(*serviceClient_); });
+                             })),
+      serviceClient_(serviceLink_
+                         ? std::make_unique<ServiceClientForm>(*this, *serviceLink_, serviceRetry_)
+                         : nullptr),
+      form_(state, *this, timer1_, std::move(files), regional, serviceClient_.get()) {
     setFont(japaneseUiFont());
     setWindowIcon(applicationIcon());
     setFixedSize(183, 176);
@@ -188,10 +201,27 @@ QString TForm1::statusText() const {
 
 void TForm1::showHistory() {
     if (history_ == nullptr) history_ = new HistoryWindow(this);
-    history_->showHistory(historyLogBase_); // read anew: runs may have come since
+    // Read anew: runs may have come since.
+    if (form_.isServiceClient())
+        showServiceHistory();
+    else
+        history_->showHistory(historyLogBase_);
     history_->show();
     history_->raise();
     history_->activateWindow();
+}
+
+void TForm1::showServiceHistory() {
+    history_->showText(QStringLiteral("Asking the service for its history..."));
+    QPointer<HistoryWindow> window = history_;
+    serviceLink_->askHistory([window](const ServiceHistory& answer) {
+        if (!window) return;
+        if (answer.problem.empty())
+            window->showHistory(answer.history, answer.logFolder);
+        else
+            window->showText(
+                QStringLiteral("The service gave no history: %1").arg(text(answer.problem)));
+    });
 }
 
 QString TForm1::trayToolTip() const {
@@ -308,6 +338,14 @@ void TForm1::setStatusText(const std::string& status) {
     StatusBar1->showMessage(text(status));
     // The bar is 183 pixels wide; its tip holds what it cuts off.
     StatusBar1->setToolTip(text(status));
+}
+
+void TForm1::lockSettings(const std::string& tip) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{TimeSP, COM_NO, NoAdjust, CBTemp, CBcsv, CBRun, BOnline}) {
+        control->setEnabled(false);
+        control->setToolTip(text(tip));
+    }
 }
 
 void TForm1::showRunResult(const std::string& statusText) {

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -20,6 +22,7 @@ class QStatusBar;
 namespace tavrine {
 
 class HistoryWindow;
+class QtServiceLink;
 class SpinEdit;
 class TAboutBox;
 class TrayIcon;
@@ -27,8 +30,11 @@ class TrayIcon;
 class TForm1 : public QWidget, public MainFormView {
     Q_OBJECT
 public:
+    // With a `serviceSocket`, start-up looks for the system service there first, and the window
+    // is its client when one answers (see ServiceClientForm); empty: the window works alone.
     TForm1(AppState& state, ProgramFiles files, const RegionalSettings& regional,
-           MessageBoxes& boxes = standardMessageBoxes(), QWidget* parent = nullptr);
+           MessageBoxes& boxes = standardMessageBoxes(), const std::string& serviceSocket = {},
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The controls, by their designer names.
@@ -79,6 +85,8 @@ public:
 
     MainForm& form() { return form_; }
     QtOneShotTimer& timer1Backend() { return timer1_; }
+    // The countdown before the window tries again to reach a service that went away.
+    QtOneShotTimer& serviceRetryBackend() { return serviceRetry_; }
 
     // MainFormView
     void setCaption(const std::string& caption) override;
@@ -94,6 +102,7 @@ public:
     bool isChecked(CheckBoxId box) const override;
     void setChecked(CheckBoxId box, bool checked) override;
     void setOnlineButtonCaption(const std::string& caption) override;
+    void lockSettings(const std::string& tip) override;
     void setStatusText(const std::string& text) override;
     void showRunResult(const std::string& statusText) override;
     void showMessage(const std::string& text) override;
@@ -129,10 +138,16 @@ private:
         dispatch([this, handler] { (form_.*handler)(); });
     }
     QCheckBox* checkBox(CheckBoxId box) const;
+    // The History window's runs from the service, as they arrive.
+    void showServiceHistory();
 
     MessageBoxes& boxes_;
     std::string historyLogBase_; // where this program's logs lie
     QtOneShotTimer timer1_;
+    QtOneShotTimer serviceRetry_;
+    // Both empty when no service is looked for.
+    std::unique_ptr<QtServiceLink> serviceLink_;
+    std::unique_ptr<ServiceClientForm> serviceClient_;
     MainForm form_;
     TrayIcon* tray_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;

@@ -21,6 +21,12 @@ public:
     Clock& clock() override { return clock_; }
     const PortMap& ports() const override { return ports_; }
     ProgramFiles files() const override { return files_; }
+    // A demo looks for no service unless told where one listens (a simulated one, for tests
+    // and for showing the window as a client): a real one would set the machine's clock.
+    std::string serviceSocket() const override {
+        const char* socket = std::getenv("TAVRINE_DEMO_SERVICE_SOCKET");
+        return socket != nullptr ? socket : "";
+    }
 
 private:
     sim::ReceiverSimulator receiver_; // its clock is the machine's real one

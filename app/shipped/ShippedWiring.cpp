@@ -1,5 +1,6 @@
 #include "app/shipped/ShippedWiring.h"
 
+#include "cli/ServiceProtocol.h"
 #include "core/settings/IniPortMap.h"
 #include "core/settings/SystemSettings.h"
 #include "core/system/ExecutablePath.h"
@@ -27,6 +28,9 @@ public:
     const PortMap& ports() const override { return *ports_; }
     ProgramFiles files() const override { return files_; }
     HardwareClock* hardwareClock() override { return &systemHardwareClock(); }
+    // Fixed: whoever starts the window must not be able to pass off another program as the
+    // service.
+    std::string serviceSocket() const override { return DefaultServiceSocket; }
     std::unique_ptr<SerialPortOpener> makePortOpener() const override {
         return privileged_ ? makePrivilegedSerialPortOpener(ports_.get())
                            : makeSystemSerialPortOpener(ports_.get());

@@ -2,6 +2,7 @@
 
 #include "core/UConst.h"
 #include "core/form/RunResultText.h"
+#include "core/form/ServiceTexts.h"
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/settings/ReceiverSettings.h"
@@ -21,10 +22,10 @@ const std::string StartText = std::string(ProductName) + " Version" + VersionTex
 } // namespace
 
 MainForm::MainForm(AppState& state, MainFormView& view, OneShotTimer& timer, ProgramFiles files,
-                   const RegionalSettings& regional)
+                   const RegionalSettings& regional, ServiceClientForm* service)
     : state_(state), view_(view), files_(std::move(files)), regional_(regional),
       synchroniser_(state, *this, regional), chronyFeed_(state.Log),
-      timer1_(timer, [this] { Timer1Timer(); }) {}
+      timer1_(timer, [this] { Timer1Timer(); }), service_(service) {}
 
 bool MainForm::handled(const std::function<void()>& body) {
     std::string message;
@@ -63,6 +64,12 @@ void MainForm::FormCreate() {
     view_.selectFirstPort();
     state_.IsOnline = false;
     view_.addTrayIcon();
+    const ServiceReach service = service_ ? service_->FormCreate() : ServiceReach::Absent;
+    if (isServiceClient()) {
+        // The user's settings file stays closed, so the locked controls' handlers write nothing.
+        startupFinished_ = true;
+        return;
+    }
 
     state_.IniFile = std::make_unique<TIniFile>(files_.settingsFile);
     // A refused write while loading ends the start-up: the window shows, the log stays unnamed.
@@ -81,6 +88,8 @@ void MainForm::FormCreate() {
         BOnlineClick();
         view_.setShowOnStart(false);
     }
+    // Once: the service could do the runs for this user, but its group does not include them.
+    if (service == ServiceReach::Denied) view_.setStatusText(serviceDeniedText());
     startupFinished_ = true;
 }
 
@@ -119,6 +128,10 @@ bool MainForm::loadSettings() {
 }
 
 bool MainForm::FormCloseQuery() {
+    if (isServiceClient()) {
+        service_->FormCloseQuery();
+        return true;
+    }
     if (!state_.IniFile) return true; // shut-down already ran
     view_.removeTrayIcon();
     logEvent("Exit Program");
@@ -130,6 +143,7 @@ bool MainForm::FormCloseQuery() {
 }
 
 void MainForm::BOnlineClick() {
+    if (isServiceClient()) return; // the service's interval is the administrator's
     if (state_.IsOnline) {
         view_.setOnlineButtonCaption("オンライン");
         state_.IsOnline = false;
@@ -151,6 +165,7 @@ void MainForm::BOnlineClick() {
 }
 
 void MainForm::BTimeSetClick() {
+    if (isServiceClient()) return service_->BTimeSetClick();
     TimeGetSet();
 }
 
@@ -267,6 +282,7 @@ void MainForm::About1Click() {
 }
 
 void MainForm::ViewLOGFILE1Click() {
+    if (isServiceClient()) return view_.setStatusText(serviceLogText());
     // Only a viewer that started may be claimed; one that fails later corrects the status.
     const std::string path = state_.Log.LogFileName;
     auto notShown = [this, path](const std::string& reason) {

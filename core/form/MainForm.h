@@ -6,6 +6,7 @@
 #include "core/chrony/ChronyFeed.h"
 #include "core/form/MainFormView.h"
 #include "core/form/RepeatTimer.h"
+#include "core/form/ServiceClientForm.h"
 #include "core/rtl/RegionalSettings.h"
 #include "core/sync/SyncHost.h"
 #include "core/sync/Synchroniser.h"
@@ -18,8 +19,10 @@ namespace tavrine {
 
 class MainForm final : private SyncHost {
 public:
+    // With `service`, start-up looks for the system service first, and a window that finds
+    // one is its client (see ServiceClientForm) instead of working alone.
     MainForm(AppState& state, MainFormView& view, OneShotTimer& timer, ProgramFiles files,
-             const RegionalSettings& regional);
+             const RegionalSettings& regional, ServiceClientForm* service = nullptr);
 
     // Start-up, in the window's creation.
     void FormCreate();
@@ -48,6 +51,9 @@ public:
     const RepeatTimer& Timer1() const { return timer1_; }
     // Start-up has run to its end (the about box may be shown from then on).
     bool startupFinished() const { return startupFinished_; }
+    // Start-up found the system service: the window is its client, with no port, no settings
+    // file and no log of its own.
+    bool isServiceClient() const { return service_ != nullptr && service_->isClient(); }
 
 private:
     // SyncHost, for the runs this window starts.
@@ -82,6 +88,7 @@ private:
     Synchroniser synchroniser_;
     ChronyFeed chronyFeed_;
     RepeatTimer timer1_;
+    ServiceClientForm* service_;
     bool startupFinished_ = false;
     int handlerFailures_ = 0;
     bool errorBoxOpen_ = false;

@@ -35,6 +35,9 @@ public:
     virtual void setChecked(CheckBoxId box, bool checked) = 0;
 
     virtual void setOnlineButtonCaption(const std::string& caption) = 0;
+    // The settings controls and the online switch show another's settings: they take no input,
+    // and their tips say whose they are. Only views that can be a service's client need it.
+    virtual void lockSettings(const std::string& /*tip*/) {}
     virtual void setStatusText(const std::string& text) = 0;
     // A run's result, for what shows it beyond the status bar (the tray icon's tip).
     virtual void showRunResult(const std::string& /*statusText*/) {}

@@ -10,8 +10,9 @@
 
 namespace tavrine::test {
 
-WindowRig::WindowRig(const WindowRigOptions& options)
-    : ProgramRig(options), window(std::make_unique<TForm1>(state, files, regional, boxes)) {}
+WindowRig::WindowRig(const WindowRigOptions& options, const std::string& serviceSocket)
+    : ProgramRig(options),
+      window(std::make_unique<TForm1>(state, files, regional, boxes, serviceSocket)) {}
 
 WindowRig::~WindowRig() {
     // A quit that start-up or a test left queued must not end a later test's event loop.

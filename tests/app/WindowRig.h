@@ -29,7 +29,8 @@ using WindowRigOptions = ProgramRigOptions;
 
 class WindowRig : public ProgramRig {
 public:
-    explicit WindowRig(const WindowRigOptions& options = {});
+    // With `serviceSocket`, the window looks for the system service there at start-up.
+    explicit WindowRig(const WindowRigOptions& options = {}, const std::string& serviceSocket = {});
     ~WindowRig();
 
     // Start-up as the program does it: the window is shown unless start-up kept it hidden.

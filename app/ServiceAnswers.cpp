@@ -1,0 +1,74 @@
+#include "app/ServiceAnswers.h"
+
+namespace tavrine {
+namespace {
+
+std::string textOf(const Json& object, const char* member) {
+    const auto found = object.find(member);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+// The status text of the run in a sync reply or a run event.
+std::string runStatusOf(const Json& reply) {
+    const auto run = reply.find("run");
+    return run != reply.end() && run->is_object() ? textOf(*run, "status") : "";
+}
+
+ServiceRefusal refusalNamed(const std::string& error) {
+    if (error == ServiceError::Busy) return ServiceRefusal::Busy;
+    if (error == ServiceError::Forbidden) return ServiceRefusal::Forbidden;
+    return ServiceRefusal::Other;
+}
+
+bool isRefusal(const Json& reply) {
+    const auto ok = reply.find("ok");
+    return ok != reply.end() && ok->is_boolean() && !ok->get<bool>();
+}
+
+} // namespace
+
+ServiceShown serviceShownOf(const ServiceStatus& status) {
+    ServiceShown shown;
+    // The administrator's file gives whole minutes.
+    shown.intervalMinutes = status.intervalSeconds / 60;
+    shown.port = status.port;
+    shown.noAdjustMinutes = status.noAdjustMinutes;
+    shown.temperature = status.temperature;
+    shown.csvLog = status.csvLog;
+    shown.online = status.online;
+    shown.lastRunStatus = status.lastStatusText;
+    return shown;
+}
+
+void takeServiceLine(ServiceRequestKind askedFor, std::string_view line, ServiceClientForm& form) {
+    const std::optional<Json> reply = parseServiceReply(line);
+    if (!reply) return form.lost("the service sent a line that is not a JSON object");
+    if (isRefusal(*reply)) {
+        const std::string error = textOf(*reply, "error");
+        const std::string message = textOf(*reply, "message");
+        const ServiceRefusal refusal = refusalNamed(error);
+        if (askedFor == ServiceRequestKind::Sync)
+            return form.runRefused(
+                refusal, refusal == ServiceRefusal::Other ? error + ": " + message : message);
+        return form.lost(error + ": " + message);
+    }
+    const std::string kind = textOf(*reply, "reply");
+    switch (askedFor) {
+    case ServiceRequestKind::Status:
+        if (const std::optional<ServiceStatus> status = serviceStatusOf(*reply))
+            return form.statusArrived(serviceShownOf(*status));
+        break;
+    case ServiceRequestKind::Sync:
+        if (kind == "sync") return form.runAnswered(runStatusOf(*reply));
+        break;
+    case ServiceRequestKind::Watch:
+        if (textOf(*reply, "event") == "run") return form.runFinished(runStatusOf(*reply));
+        if (kind == "watch" || reply->contains("event")) return;
+        break;
+    case ServiceRequestKind::History:
+        break;
+    }
+    form.lost("the service answered what was not asked");
+}
+
+} // namespace tavrine

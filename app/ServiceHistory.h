@@ -1,0 +1,23 @@
+// The service's history reply read back into the runs the History window shows: the object is
+// the one `tavrine-sync --history --json` writes (see historyJson), made by the service from
+// its own logs.
+#pragma once
+
+#include "core/history/LogHistory.h"
+
+#include <string>
+#include <string_view>
+
+namespace tavrine {
+
+struct ServiceHistory {
+    LogHistory history;    // its runs, files read and lines skipped
+    std::string logFolder; // where the service's logs lie
+    std::string problem;   // why there is no history, in words; empty when there is one
+};
+
+// One line from the service, the answer to a history request. Points of another form are left
+// out, counted as skipped lines.
+ServiceHistory serviceHistoryOf(std::string_view replyLine);
+
+} // namespace tavrine
