@@ -11,6 +11,7 @@ void CommandHost::showMessage(const std::string& text) {
 }
 
 void CommandHost::processEvents(std::chrono::nanoseconds maxWait) {
+    if (onWait) onWait();
     if (maxWait.count() > 0) std::this_thread::sleep_for(maxWait);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/sync/SyncHost.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -23,8 +24,10 @@ public:
     int timeReplies() const override { return timeReplies_; }
     void setStatusText(const std::string& text) override { statusText_ = text; }
     void showMessage(const std::string& text) override;
-    // There are no events to dispatch: sleeps the whole `maxWait`.
+    // There are no events to dispatch: sleeps the whole `maxWait`, after `onWait` (a service's
+    // sign of life).
     void processEvents(std::chrono::nanoseconds maxWait) override;
+    std::function<void()> onWait;
 
     // The latest status text, as the window's status bar would show it now.
     const std::string& statusText() const { return statusText_; }

@@ -14,8 +14,13 @@ ServiceLoop::ServiceLoop(const ServiceSettings& settings, const ServicePlaces& p
                          std::ostream& messages)
     : settings_(settings), places_(places), clock_(clock), state_(state), signals_(signals),
       notify_(notify), messages_(messages), regional_(readPlatformRegionalSettings()),
-      runner_(std::make_unique<ServiceRunner>(settings_, places_, clock_, regional_, messages_)) {
+      runner_(makeRunner()) {
     describe();
+}
+
+std::unique_ptr<ServiceRunner> ServiceLoop::makeRunner() {
+    return std::make_unique<ServiceRunner>(settings_, places_, clock_, regional_, messages_,
+                                           [this] { notify_.keepAlive(clock_.bootNanoseconds()); });
 }
 
 void ServiceLoop::describe() {
@@ -108,7 +113,7 @@ void ServiceLoop::reload() {
         messages_ << "tavrined: settings kept: " << printableText(refusal) << "\n" << std::flush;
     } else {
         settings_ = loaded.settings;
-        runner_ = std::make_unique<ServiceRunner>(settings_, places_, clock_, regional_, messages_);
+        runner_ = makeRunner();
         describe();
         runner_->logEvent("[Service] Settings read");
         messages_ << "tavrined: settings read\n" << std::flush;

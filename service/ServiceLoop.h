@@ -27,6 +27,7 @@ private:
     enum class Wake { Due, Asked, Reload, Stop };
     // Waits until `nextStartNs` (boot clock), a client's request or a signal.
     Wake waitUntil(std::int64_t nextStartNs);
+    std::unique_ptr<ServiceRunner> makeRunner();
     void runOnce();
     void reload();
     void describe();

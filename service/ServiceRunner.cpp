@@ -9,7 +9,8 @@
 namespace tavrine {
 
 ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlaces& places,
-                             Clock& clock, const RegionalSettings& regional, std::ostream& messages)
+                             Clock& clock, const RegionalSettings& regional, std::ostream& messages,
+                             std::function<void()> signOfLife)
     : settings_(settings), places_(places), clock_(clock),
       ports_(runPortsFor(places.configFile, places.privileged)), state_(*ports_.opener, clock),
       host_(settings.port, settings.noAdjustLimit, settings.receiverZone, settings.timeReplies,
@@ -18,6 +19,7 @@ ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlace
     state_.Log.CsvLog = feedLog_.CsvLog = settings.csvLog;
     state_.Log.RecordTemperature = settings.temperature;
     state_.Log.DecimalSeparator = feedLog_.DecimalSeparator = regional.decimalSeparator;
+    host_.onWait = std::move(signOfLife);
     if (!settings.metricsFile.empty()) metrics_.emplace(settings.metricsFile);
     pointLogAtToday();
 }

@@ -13,6 +13,7 @@
 #include "service/MetricsFile.h"
 #include "service/ServiceSettings.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -31,8 +32,10 @@ struct ServicePlaces {
 
 class ServiceRunner {
 public:
+    // `signOfLife` is called at every wait of a run (the watchdog's pet).
     ServiceRunner(const ServiceSettings& settings, const ServicePlaces& places, Clock& clock,
-                  const RegionalSettings& regional, std::ostream& messages);
+                  const RegionalSettings& regional, std::ostream& messages,
+                  std::function<void()> signOfLife);
 
     struct Result {
         CommandResult command;

@@ -50,7 +50,8 @@ void SystemdNotify::send(const std::string& message) const {
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath_.size());
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    ::sendto(fd, message.data(), message.size(), MSG_NOSIGNAL,
+    // Never waits: a manager slow to read must not stall the runs.
+    ::sendto(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
              reinterpret_cast<const sockaddr*>(&address), length);
     ::close(fd);
 }

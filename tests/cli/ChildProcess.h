@@ -30,6 +30,7 @@ public:
     void signal(int signal) const;
     // Waits for the exit; a child still running after `timeout` is killed and fails the test.
     ChildResult wait(std::chrono::seconds timeout = std::chrono::seconds(60));
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
