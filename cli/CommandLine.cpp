@@ -81,6 +81,12 @@ Exit status:
   4   a reply of the receiver could not be converted to a date and time
   5   the clock could not be set (that needs root or the capability cap_sys_time)
   64  bad usage: an unknown option, a bad value, a missing settings file or log folder
+With --service, also:
+  69  no service answers at the socket (none runs, or it went away)
+  75  the service is busy: a run is under way or began less than 10 s ago
+  77  not permitted: this user may not use the socket, or may not ask for a run (only
+      root and the members of the group tavrine may)
+  and for sync, the run's own status as above (0 to 5)
 )");
 
     addFlag(app, "--query",
@@ -180,6 +186,26 @@ Exit status:
             [&o] { o.history = true; })
         ->group("History");
 
+    addValueOption(app, "--service", "ACTION",
+                   "talk to the service tavrined instead of using the port: status (its\n"
+                   "settings and last run), sync (a run now; prints it when done),\n"
+                   "history (the runs in its logs), watch (each run as it finishes, until\n"
+                   "stopped); needs no right to set the clock",
+                   [&o](const std::string& v) {
+                       if (v != "status" && v != "sync" && v != "history" && v != "watch")
+                           return "'" + v + "' is not one of status, sync, history, watch";
+                       o.service = v;
+                       return std::string{};
+                   })
+        ->group("Service");
+    addValueOption(app, "--socket", "PATH",
+                   "the service's socket (default /run/tavrine/tavrined.sock)",
+                   [&o](const std::string& v) {
+                       o.serviceSocket = v;
+                       return std::string{};
+                   })
+        ->group("Service");
+
     addFlag(app, "-h,--help", "show this text and exit", [&o] { o.help = true; })->group("Help");
     addFlag(app, "--version", "show the version and exit", [&o] {
         o.version = true;
@@ -255,7 +281,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!parsed.error.empty()) return parsed;
     // Feeding chrony runs until stopped and reports only changes: one run's answers do not fit.
     const CommandOptions& o = parsed.options;
-    if (o.intervalSeconds && !o.chronySocket)
+    if (o.serviceSocket && !o.service)
+        parsed.error = "--socket names the service's socket for --service";
+    else if (o.service &&
+             (o.query || o.history || o.chronySocket || o.port || o.noAdjustLimit ||
+              o.receiverZone || o.temperature || o.csvLog || o.configFile || o.logDirectory))
+        parsed.error = "--service goes only with --socket and --json: the service runs with "
+                       "the administrator's settings";
+    else if (o.intervalSeconds && !o.chronySocket)
         parsed.error = "--interval is the time between samples for --chrony-socket";
     else if (o.chronySocket && (o.query || o.json))
         parsed.error = std::string("--chrony-socket does not go with ") +

@@ -14,6 +14,10 @@ enum ExitStatus : int {
     ExitConversionError = 4, // a reply could not be converted to a date and time
     ExitSetFailure = 5,      // the system refused to set the clock
     ExitBadUsage = 64,       // the command line or a file it names is wrong (sysexits' EX_USAGE)
+    // --service: the service's answers (sysexits' EX_UNAVAILABLE, EX_TEMPFAIL, EX_NOPERM).
+    ExitServiceUnavailable = 69, // no service answers at the socket
+    ExitServiceBusy = 75,        // a run is under way or began less than 10 s ago
+    ExitServiceRefused = 77,     // this user may not use the socket or ask for a run
 };
 
 constexpr ExitStatus exitStatusFor(RunOutcome outcome) {

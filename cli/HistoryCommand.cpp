@@ -101,10 +101,9 @@ std::string historyJson(const LogHistory& history, const HistorySummary& summary
     return jsonLine(historyJsonObject(history, summary, logFolder));
 }
 
-int printHistory(const std::string& logBase, bool json, std::ostream& out) {
-    const LogHistory history = readLogHistory(logBase);
+void printLogHistory(const LogHistory& history, const std::string& folder, bool json,
+                     std::ostream& out) {
     const HistorySummary summary = summariseHistory(history.runs);
-    const std::string folder = logFolderOf(logBase);
     if (json) {
         out << historyJson(history, summary, folder) << "\n";
     } else {
@@ -116,6 +115,10 @@ int printHistory(const std::string& logBase, bool json, std::ostream& out) {
             out << line << "\n";
     }
     out.flush();
+}
+
+int printHistory(const std::string& logBase, bool json, std::ostream& out) {
+    printLogHistory(readLogHistory(logBase), logFolderOf(logBase), json, out);
     return 0;
 }
 

@@ -14,6 +14,9 @@ namespace tavrine {
 // Reads every day's log at `logBase` (see readLogHistory) and prints what it says: the summary
 // and one line a day, or with `json` one JSON object on one line. Returns the exit status (0).
 int printHistory(const std::string& logBase, bool json, std::ostream& out);
+// Prints `history`, read from the logs in `folder`, as printHistory does.
+void printLogHistory(const LogHistory& history, const std::string& folder, bool json,
+                     std::ostream& out);
 
 // The object, without a line end. Members:
 //   logFolder, files, skippedLines   where the logs were read, how many files, lines left out

@@ -10,6 +10,7 @@
 #include "cli/ReportText.h"
 #include "cli/RunResult.h"
 #include "cli/RunSettings.h"
+#include "cli/ServiceCommand.h"
 #include "core/AppState.h"
 #include "core/UConst.h"
 #include "core/rtl/DateTimeText.h"
@@ -70,6 +71,8 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
         context.out << context.programName << " " << VersionText << "\n";
         return ExitAdjusted;
     }
+    // The service's client needs neither the settings nor the port.
+    if (options.service) return runServiceCommand(options, context);
     if (std::string problem = checkPlaces(options); !problem.empty())
         return badUsage(context, problem);
 
