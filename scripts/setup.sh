@@ -7,6 +7,9 @@ packages=(
   g++ cmake ninja-build locales
   # The Debian package: cpack's dependency reading (dpkg-shlibdeps) and its file check.
   dpkg-dev file
+  # The service's unit checked offline (systemd-analyze) and the package's files for
+  # capabilities (getcap).
+  systemd libcap2-bin
   # Only .ci/run uses it: the style check of the sources (clang-format 14).
   clang-format
   libgtest-dev libgmock-dev
