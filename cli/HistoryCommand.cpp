@@ -3,6 +3,7 @@
 #include "cli/JsonText.h"
 #include "core/history/HistoryText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavrine {
@@ -26,37 +27,53 @@ std::optional<RunResult> resultNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// "yyyy-mm-ddThh:mm:ss.mmm" as jsonTime writes it.
+// "yyyy-mm-ddThh:mm:ss.mmm", as jsonTime writes a local time.
 std::optional<DateTime> timeNamed(const std::string& text) {
-    int year, month, day, hour, minute, second, millisecond;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &year, &month, &day, &hour,
-                    &minute, &second, &millisecond, &end) != 7 ||
-        !isValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59 || hour < 0 ||
-        minute < 0 || second < 0 || millisecond < 0)
+    int year, month, day, hour, minute, second, milli;
+    char end;
+    if (text.size() != 23 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &year,
+                                         &month, &day, &hour, &minute, &second, &milli, &end) != 7)
         return std::nullopt;
-    return encodeDateTime(year, month, day, hour, minute, second, millisecond * 1000000);
+    const auto within = [](int value, int last) { return value >= 0 && value <= last; };
+    if (year < 1 || !isValidDate(year, month, day) || !within(hour, 23) || !within(minute, 59) ||
+        !within(second, 59) || !within(milli, 999))
+        return std::nullopt;
+    return encodeDateTime(year, month, day, hour, minute, second, milli * 1000000);
+}
+
+std::optional<HistoryRun> runFromJson(const Json& point) {
+    if (!point.is_object()) return std::nullopt;
+    const std::optional<DateTime> time = timeNamed(memberOr<std::string>(point, "time", ""));
+    const std::optional<RunResult> result = resultNamed(memberOr<std::string>(point, "result", ""));
+    if (!time || !result) return std::nullopt;
+    HistoryRun run{*time, *result, 0, memberOr<std::string>(point, "text", "")};
+    if (run.result == RunResult::Adjusted) {
+        const auto seconds = point.find("adjustmentSeconds");
+        if (seconds == point.end() || !seconds->is_number()) return std::nullopt;
+        run.adjustmentSeconds = seconds->get<double>();
+    }
+    return run;
 }
 
 } // namespace
 
 std::optional<LogHistory> logHistoryFromJson(const Json& json) {
-    if (!json.is_object() || !json.contains("points") || !json["points"].is_array())
-        return std::nullopt;
+    if (!json.is_object()) return std::nullopt;
+    const auto points = json.find("points");
+    if (points == json.end() || !points->is_array()) return std::nullopt;
     LogHistory history;
-    history.filesRead = json.value("files", 0);
-    history.linesSkipped = json.value("skippedLines", 0);
-    for (const Json& point : json["points"]) {
-        if (!point.is_object()) return std::nullopt;
-        const std::optional<DateTime> time = timeNamed(point.value("time", ""));
-        const std::optional<RunResult> result = resultNamed(point.value("result", ""));
-        if (!time || !result) return std::nullopt;
-        HistoryRun run{*time, *result, 0, point.value("text", "")};
-        if (const auto adjustment = point.find("adjustmentSeconds");
-            adjustment != point.end() && adjustment->is_number())
-            run.adjustmentSeconds = adjustment->get<double>();
-        history.runs.push_back(std::move(run));
+    history.filesRead = memberOr<int>(json, "files", 0);
+    history.linesSkipped = memberOr<int>(json, "skippedLines", 0);
+    // The sender is not trusted with the form of each run nor with their order.
+    for (const Json& point : *points) {
+        if (std::optional<HistoryRun> run = runFromJson(point))
+            history.runs.push_back(std::move(*run));
+        else
+            ++history.linesSkipped;
     }
+    std::stable_sort(
+        history.runs.begin(), history.runs.end(),
+        [](const HistoryRun& a, const HistoryRun& b) { return a.time.days < b.time.days; });
     return history;
 }
 

@@ -39,6 +39,13 @@ void write(const Json& value, std::string& out) {
 
 } // namespace
 
+const Json& memberOrNull(const Json& object, const char* name) {
+    static const Json none;
+    if (!object.is_object()) return none;
+    const auto found = object.find(name);
+    return found == object.end() ? none : *found;
+}
+
 Json jsonTime(DateTime t) {
     const LocalTime lt = decodeDateTime(t);
     char text[64];

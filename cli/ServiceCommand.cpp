@@ -19,8 +19,9 @@ constexpr std::size_t MaxReplyBytes = 256 * 1024 * 1024;
 // A run takes seconds; one that waits out the minutes around midnight takes longer.
 constexpr auto RunAnswerTimeout = 120s;
 
-std::string text(const Json& value) {
-    return value.is_string() ? printableText(value.get<std::string>()) : "";
+// A text member of the service's answer, made printable; empty when it is not a text.
+std::string text(const Json& object, const char* name, const std::string& fallback = "") {
+    return printableText(memberOr<std::string>(object, name, fallback));
 }
 
 // The run as the command prints one of its own: the status text, on standard output when the
@@ -30,42 +31,39 @@ void printRun(const Json& run, bool json, CommandContext& context) {
         context.out << jsonLine(reportWithDecimals(run)) << "\n";
         return;
     }
-    const bool good = run.value("exitStatus", -1) == ExitAdjusted;
-    (good ? context.out : context.err) << text(run.value("status", Json(""))) << "\n";
+    const bool good = memberOr<int>(run, "exitStatus", -1) == ExitAdjusted;
+    (good ? context.out : context.err) << text(run, "status") << "\n";
 }
 
 void printStatus(const Json& reply, bool json, CommandContext& context) {
-    const Json& s = reply["service"];
+    const Json& s = memberOrNull(reply, "service");
+    const Json& lastRun = memberOrNull(reply, "lastRun");
     if (json) {
         Json object;
         object["service"] = s;
-        object["lastRun"] =
-            reply["lastRun"].is_object() ? reportWithDecimals(reply["lastRun"]) : Json(nullptr);
+        object["lastRun"] = lastRun.is_object() ? reportWithDecimals(lastRun) : Json(nullptr);
         context.out << jsonLine(object) << "\n";
         return;
     }
-    const bool chrony = s.value("mode", "") == "chrony";
-    context.out << "Service:     tavrined " << text(s.value("version", Json(""))) << ", "
-                << (chrony ? "feeds chrony from " : "sets the clock from ")
-                << text(s.value("port", Json(""))) << " (" << text(s.value("device", Json("")))
-                << ") every " << s.value("intervalSeconds", 0) << " s\n"
-                << "Limit:       " << s.value("noAdjustMinutes", 0)
-                << " min (0: none); receiver zone " << text(s.value("receiverZone", Json("")))
-                << "\n"
-                << "Runs:        " << s.value("runs", 0) << ", failed " << s.value("failures", 0)
-                << "\n"
+    const bool chrony = memberOr<std::string>(s, "mode", "") == "chrony";
+    context.out << "Service:     tavrined " << text(s, "version") << ", "
+                << (chrony ? "feeds chrony from " : "sets the clock from ") << text(s, "port")
+                << " (" << text(s, "device") << ") every " << memberOr<int>(s, "intervalSeconds", 0)
+                << " s\n"
+                << "Limit:       " << memberOr<int>(s, "noAdjustMinutes", 0)
+                << " min (0: none); receiver zone " << text(s, "receiverZone") << "\n"
+                << "Runs:        " << memberOr<int>(s, "runs", 0) << ", failed "
+                << memberOr<int>(s, "failures", 0) << "\n"
                 << "Next run:    "
-                << (s.value("running", false) ? "under way"
-                                              : text(s.value("nextRun", Json("none"))))
+                << (memberOr<bool>(s, "running", false) ? "under way" : text(s, "nextRun", "none"))
                 << "\n";
-    if (reply["lastRun"].is_object())
-        context.out << "Last run:    " << text(reply["lastRun"].value("status", Json(""))) << "\n";
+    if (lastRun.is_object()) context.out << "Last run:    " << text(lastRun, "status") << "\n";
 }
 
 int refused(const Json& reply, CommandContext& context) {
-    const std::string error = reply.value("error", "");
+    const std::string error = memberOr<std::string>(reply, "error", "");
     context.err << context.programName << ": the service says " << printableText(error) << ": "
-                << text(reply.value("message", Json(""))) << "\n";
+                << text(reply, "message") << "\n";
     if (error == ServiceError::Busy) return ExitServiceBusy;
     if (error == ServiceError::Forbidden) return ExitServiceRefused;
     return ExitServiceUnavailable;
@@ -108,23 +106,24 @@ int runServiceCommand(const CommandOptions& options, CommandContext& context) {
                          (connection.error().empty() ? "no answer in time" : connection.error()));
     const std::optional<Json> reply = parseServiceReply(*line);
     if (!reply) return unavailable(context, socket + ": the service's answer is not JSON");
-    if (!reply->value("ok", false)) return refused(*reply, context);
+    if (!memberOr<bool>(*reply, "ok", false)) return refused(*reply, context);
 
     switch (request.kind) {
     case ServiceRequestKind::Status:
         printStatus(*reply, options.json, context);
         return ExitAdjusted;
     case ServiceRequestKind::Sync: {
-        const Json& run = (*reply)["run"];
+        const Json& run = memberOrNull(*reply, "run");
         printRun(run, options.json, context);
-        return run.value("exitStatus", static_cast<int>(ExitServiceUnavailable));
+        return memberOr<int>(run, "exitStatus", static_cast<int>(ExitServiceUnavailable));
     }
     case ServiceRequestKind::History: {
-        const Json& history = (*reply)["history"];
+        const Json& history = memberOrNull(*reply, "history");
         const std::optional<LogHistory> runs = logHistoryFromJson(history);
         if (!runs)
             return unavailable(context, socket + ": the service's history is not of its form");
-        printLogHistory(*runs, history.value("logFolder", ""), options.json, context.out);
+        printLogHistory(*runs, memberOr<std::string>(history, "logFolder", ""), options.json,
+                        context.out);
         return ExitAdjusted;
     }
     case ServiceRequestKind::Watch:
@@ -138,8 +137,8 @@ int runServiceCommand(const CommandOptions& options, CommandContext& context) {
             return unavailable(context, socket + ": " + connection.error());
         }
         const std::optional<Json> json = parseServiceReply(*event);
-        if (json && json->value("event", "") == "run") {
-            printRun((*json)["run"], options.json, context);
+        if (json && memberOr<std::string>(*json, "event", "") == "run") {
+            printRun(memberOrNull(*json, "run"), options.json, context);
             context.out.flush();
             context.err.flush();
         }

@@ -51,18 +51,6 @@ ParsedServiceRequest refused(const std::string& message) {
     return {std::nullopt, ServiceError::BadRequest, message};
 }
 
-template <class T> T memberOr(const Json& object, const char* name, T fallback) {
-    const auto found = object.find(name);
-    if (found == object.end()) return fallback;
-    if constexpr (std::is_same_v<T, std::string>) {
-        return found->is_string() ? found->template get<std::string>() : fallback;
-    } else if constexpr (std::is_same_v<T, bool>) {
-        return found->is_boolean() ? found->template get<bool>() : fallback;
-    } else {
-        return found->is_number_integer() ? found->template get<T>() : fallback;
-    }
-}
-
 } // namespace
 
 ParsedServiceRequest parseServiceRequest(std::string_view line) {
