@@ -1,17 +1,14 @@
 #include "app/ServiceAnswers.h"
 
+#include "app/ServiceJson.h"
+
 namespace tavrine {
 namespace {
-
-std::string textOf(const Json& object, const char* member) {
-    const auto found = object.find(member);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
-}
 
 // The status text of the run in a sync reply or a run event.
 std::string runStatusOf(const Json& reply) {
     const auto run = reply.find("run");
-    return run != reply.end() && run->is_object() ? textOf(*run, "status") : "";
+    return run != reply.end() && run->is_object() ? textMember(*run, "status") : "";
 }
 
 ServiceRefusal refusalNamed(const std::string& error) {
@@ -44,15 +41,15 @@ void takeServiceLine(ServiceRequestKind askedFor, std::string_view line, Service
     const std::optional<Json> reply = parseServiceReply(line);
     if (!reply) return form.lost("the service sent a line that is not a JSON object");
     if (isRefusal(*reply)) {
-        const std::string error = textOf(*reply, "error");
-        const std::string message = textOf(*reply, "message");
+        const std::string error = textMember(*reply, "error");
+        const std::string message = textMember(*reply, "message");
         const ServiceRefusal refusal = refusalNamed(error);
         if (askedFor == ServiceRequestKind::Sync)
             return form.runRefused(
                 refusal, refusal == ServiceRefusal::Other ? error + ": " + message : message);
         return form.lost(error + ": " + message);
     }
-    const std::string kind = textOf(*reply, "reply");
+    const std::string kind = textMember(*reply, "reply");
     switch (askedFor) {
     case ServiceRequestKind::Status:
         if (const std::optional<ServiceStatus> status = serviceStatusOf(*reply))
@@ -62,7 +59,7 @@ void takeServiceLine(ServiceRequestKind askedFor, std::string_view line, Service
         if (kind == "sync") return form.runAnswered(runStatusOf(*reply));
         break;
     case ServiceRequestKind::Watch:
-        if (textOf(*reply, "event") == "run") return form.runFinished(runStatusOf(*reply));
+        if (textMember(*reply, "event") == "run") return form.runFinished(runStatusOf(*reply));
         if (kind == "watch" || reply->contains("event")) return;
         break;
     case ServiceRequestKind::History:

@@ -1,5 +1,6 @@
 #include "app/ServiceHistory.h"
 
+#include "app/ServiceJson.h"
 #include "cli/ServiceProtocol.h"
 
 #include <algorithm>
@@ -9,16 +10,6 @@
 namespace tavrine {
 namespace {
 
-std::string textOf(const Json& object, const char* member) {
-    const auto found = object.find(member);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
-}
-
-int countOf(const Json& object, const char* member) {
-    const auto found = object.find(member);
-    return found != object.end() && found->is_number_integer() ? found->get<int>() : 0;
-}
-
 // "yyyy-mm-ddThh:mm:ss.mmm", as jsonTime writes a local time.
 std::optional<DateTime> localTimeOf(const std::string& text) {
     int year, month, day, hour, minute, second, milli;
@@ -26,8 +17,9 @@ std::optional<DateTime> localTimeOf(const std::string& text) {
     if (text.size() != 23 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &year,
                                          &month, &day, &hour, &minute, &second, &milli, &end) != 7)
         return std::nullopt;
-    if (year < 1 || !isValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59 ||
-        hour < 0 || minute < 0 || second < 0 || milli < 0)
+    const auto within = [](int value, int last) { return value >= 0 && value <= last; };
+    if (year < 1 || !isValidDate(year, month, day) || !within(hour, 23) || !within(minute, 59) ||
+        !within(second, 59) || !within(milli, 999))
         return std::nullopt;
     return encodeDateTime(year, month, day, hour, minute, second, milli * 1000000);
 }
@@ -41,13 +33,13 @@ std::optional<RunResult> resultNamed(const std::string& name) {
 
 std::optional<HistoryRun> runOf(const Json& point) {
     if (!point.is_object()) return std::nullopt;
-    const std::optional<DateTime> time = localTimeOf(textOf(point, "time"));
-    const std::optional<RunResult> result = resultNamed(textOf(point, "result"));
+    const std::optional<DateTime> time = localTimeOf(textMember(point, "time"));
+    const std::optional<RunResult> result = resultNamed(textMember(point, "result"));
     if (!time || !result) return std::nullopt;
     HistoryRun run;
     run.time = *time;
     run.result = *result;
-    run.text = textOf(point, "text");
+    run.text = textMember(point, "text");
     if (run.result == RunResult::Adjusted) {
         const auto seconds = point.find("adjustmentSeconds");
         if (seconds == point.end() || !seconds->is_number()) return std::nullopt;
@@ -65,10 +57,10 @@ ServiceHistory serviceHistoryOf(std::string_view replyLine) {
         out.problem = "the service's answer is not a JSON object";
         return out;
     }
-    if (textOf(*reply, "reply") != "history") {
-        const std::string error = textOf(*reply, "error");
+    if (textMember(*reply, "reply") != "history") {
+        const std::string error = textMember(*reply, "error");
         out.problem = error.empty() ? "the service did not answer with a history"
-                                    : error + ": " + textOf(*reply, "message");
+                                    : error + ": " + textMember(*reply, "message");
         return out;
     }
     const auto object = reply->find("history");
@@ -76,9 +68,9 @@ ServiceHistory serviceHistoryOf(std::string_view replyLine) {
         out.problem = "the service's answer holds no history";
         return out;
     }
-    out.logFolder = textOf(*object, "logFolder");
-    out.history.filesRead = countOf(*object, "files");
-    out.history.linesSkipped = countOf(*object, "skippedLines");
+    out.logFolder = textMember(*object, "logFolder");
+    out.history.filesRead = countMember(*object, "files");
+    out.history.linesSkipped = countMember(*object, "skippedLines");
     if (const auto points = object->find("points"); points != object->end() && points->is_array())
         for (const Json& point : *points) {
             if (const std::optional<HistoryRun> run = runOf(point))
