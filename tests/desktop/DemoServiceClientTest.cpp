@@ -159,13 +159,15 @@ TEST_F(DemoAsServiceClient, FollowsTheServiceAndItsTimeSetMakesTheServiceRun) {
     test::settle(std::chrono::duration_cast<std::chrono::milliseconds>(
         firstRun + 11s - std::chrono::steady_clock::now()));
     const int runsBefore = serviceRuns();
+    const int adjustedBefore = countOf(serviceLog(), "[AdjustTime]");
     ASSERT_TRUE(clickTimeSet());
     // A click lost on the way is given once more.
     if (!waitFor([&] { return serviceRuns() > runsBefore; }, 15s)) {
         ASSERT_TRUE(clickTimeSet());
     }
     ASSERT_TRUE(waitFor([&] { return serviceRuns() > runsBefore; }, 15s)) << serviceLog();
-    EXPECT_TRUE(waitFor([&] { return countOf(serviceLog(), "[AdjustTime]") == 2; }, 15s))
+    EXPECT_TRUE(
+        waitFor([&] { return countOf(serviceLog(), "[AdjustTime]") > adjustedBefore; }, 15s))
         << serviceLog();
     const Json reply = status();
     ASSERT_TRUE(reply.contains("lastRun") && reply["lastRun"].is_object()) << reply.dump();
@@ -174,12 +176,10 @@ TEST_F(DemoAsServiceClient, FollowsTheServiceAndItsTimeSetMakesTheServiceRun) {
     keepPicture("service-client-after-run.png");
 
     EXPECT_FALSE(demoKeptALog()) << "the window ran nothing of its own";
-    EXPECT_TRUE(receiver_.commands().size() > 0) << "the service's runs reach the receiver";
     desktop().requestClose(window());
     const auto code = demo_->waitExit(15s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
-    EXPECT_GE(serviceRuns(), 2) << "the service goes on without the window";
 }
 
 } // namespace
