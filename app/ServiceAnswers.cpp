@@ -1,25 +1,17 @@
 #include "app/ServiceAnswers.h"
 
-#include "app/ServiceJson.h"
-
 namespace tavrine {
 namespace {
 
 // The status text of the run in a sync reply or a run event.
 std::string runStatusOf(const Json& reply) {
-    const auto run = reply.find("run");
-    return run != reply.end() && run->is_object() ? textMember(*run, "status") : "";
+    return memberOr<std::string>(memberOrNull(reply, "run"), "status", "");
 }
 
 ServiceRefusal refusalNamed(const std::string& error) {
     if (error == ServiceError::Busy) return ServiceRefusal::Busy;
     if (error == ServiceError::Forbidden) return ServiceRefusal::Forbidden;
     return ServiceRefusal::Other;
-}
-
-bool isRefusal(const Json& reply) {
-    const auto ok = reply.find("ok");
-    return ok != reply.end() && ok->is_boolean() && !ok->get<bool>();
 }
 
 } // namespace
@@ -40,16 +32,17 @@ ServiceShown serviceShownOf(const ServiceStatus& status) {
 void takeServiceLine(ServiceRequestKind askedFor, std::string_view line, ServiceClientForm& form) {
     const std::optional<Json> reply = parseServiceReply(line);
     if (!reply) return form.lost("the service sent a line that is not a JSON object");
-    if (isRefusal(*reply)) {
-        const std::string error = textMember(*reply, "error");
-        const std::string message = textMember(*reply, "message");
+    // Events carry no "ok"; only a refusal says false.
+    if (!memberOr<bool>(*reply, "ok", true)) {
+        const std::string error = memberOr<std::string>(*reply, "error", "");
+        const std::string message = memberOr<std::string>(*reply, "message", "");
         const ServiceRefusal refusal = refusalNamed(error);
         if (askedFor == ServiceRequestKind::Sync)
             return form.runRefused(
                 refusal, refusal == ServiceRefusal::Other ? error + ": " + message : message);
         return form.lost(error + ": " + message);
     }
-    const std::string kind = textMember(*reply, "reply");
+    const std::string kind = memberOr<std::string>(*reply, "reply", "");
     switch (askedFor) {
     case ServiceRequestKind::Status:
         if (const std::optional<ServiceStatus> status = serviceStatusOf(*reply))
@@ -59,7 +52,8 @@ void takeServiceLine(ServiceRequestKind askedFor, std::string_view line, Service
         if (kind == "sync") return form.runAnswered(runStatusOf(*reply));
         break;
     case ServiceRequestKind::Watch:
-        if (textMember(*reply, "event") == "run") return form.runFinished(runStatusOf(*reply));
+        if (memberOr<std::string>(*reply, "event", "") == "run")
+            return form.runFinished(runStatusOf(*reply));
         if (kind == "watch" || reply->contains("event")) return;
         break;
     case ServiceRequestKind::History:

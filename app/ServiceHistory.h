@@ -16,8 +16,8 @@ struct ServiceHistory {
     std::string problem;   // why there is no history, in words; empty when there is one
 };
 
-// One line from the service, the answer to a history request. Points of another form are left
-// out, counted as skipped lines.
+// One line from the service, the answer to a history request (read by logHistoryFromJson:
+// points of another form are left out, counted as skipped lines).
 ServiceHistory serviceHistoryOf(std::string_view replyLine);
 
 } // namespace tavrine
