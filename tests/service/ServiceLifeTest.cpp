@@ -139,13 +139,17 @@ TEST(ServiceLife, TheRealServiceRefusesASettingsFileOthersMayChange) {
     ServiceRig rig;
     rig.writeSettings();
     ::chmod(rig.settingsFile.c_str(), 0666);
-    const ChildResult result =
-        ChildProcess("/usr/bin/setpriv",
-                     {"--bounding-set=-sys_time", "--inh-caps=-sys_time", TAVRINED_PATH, "--config",
-                      rig.settingsFile, "--log-dir", rig.logFolder, "--socket", rig.socketPath,
-                      "--foreground"},
-                     {}, rig.dir.path())
-            .wait();
+    std::vector<std::string> arguments{TAVRINED_PATH, "--config", rig.settingsFile, "--log-dir",
+                                       rig.logFolder, "--socket", rig.socketPath,   "--foreground"};
+    // Only root can drop the right from its bounding set; anyone else never had it.
+    std::string program = TAVRINED_PATH;
+    arguments.erase(arguments.begin());
+    if (::geteuid() == 0) {
+        arguments.insert(arguments.begin(),
+                         {"--bounding-set=-sys_time", "--inh-caps=-sys_time", TAVRINED_PATH});
+        program = "/usr/bin/setpriv";
+    }
+    const ChildResult result = ChildProcess(program, arguments, {}, rig.dir.path()).wait();
     EXPECT_EQ(result.exitStatus, 78) << result.err;
     EXPECT_FALSE(std::filesystem::exists(rig.socketPath));
     EXPECT_TRUE(rig.receiver.commands().empty());
