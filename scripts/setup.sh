@@ -20,6 +20,9 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
   g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip
+  # The test machine with the kernel's real serial drivers: a QEMU guest whose initramfs is
+  # built from a static busybox (tests/hardware/guest-serial.sh).
+  qemu-system-x86 busybox-static
 )
 
 missing=()
