@@ -1,6 +1,6 @@
-# The test machine's console (guest-init.sh's lines) read back: each path's offsets (median, p95,
-# max, and the median against the trigger-1 UART's of the same boot), the USB latency timer, and
-# what failed. Exit status 1 when the guest did not finish, a run failed or a check did not hold;
+# The test machine's console (guest-init.sh's lines) read back: each path's offsets (min, median,
+# p95, max, and the median against the trigger-1 UART's of the same boot; a byte handed over late
+# makes an offset smaller), the USB latency timer, and what failed. Exit status 1 when the guest did not finish, a run failed or a check did not hold;
 # timing never fails it.
 # Usage: awk -v runs=N -f guest-report.awk CONSOLE
 function field(name,    i) {
@@ -63,7 +63,8 @@ END {
 
     print ""
     print "Offsets (value set minus the guest's time at the set), milliseconds, QEMU TCG:"
-    printf "%-10s %4s %9s %9s %9s %16s\n", "path", "runs", "median", "p95", "max", "median-uart1"
+    printf "%-10s %4s %9s %9s %9s %9s %13s\n", "path", "runs", "min", "median", "p95", "max",
+           "median-uart1"
     base = count["uart1"] ? median("uart1") : ""
     for (i = 1; i in paths; i++) {
         path = paths[i]
@@ -71,8 +72,8 @@ END {
             fail(path ": " count[path] + 0 " runs with an offset of " runs)
         if (!count[path]) continue
         m = median(path)
-        printf "%-10s %4d %s %s %s %16s\n", path, count[path], ms(m), ms(p95(path)),
-               ms(sorted_values[count[path]]), base == "" ? "-" : ms(m - base)
+        printf "%-10s %4d %s %s %s %s %13s\n", path, count[path], ms(sorted_values[1]), ms(m),
+               ms(p95(path)), ms(sorted_values[count[path]]), base == "" ? "-" : ms(m - base)
     }
     for (i = 4; i <= 5; i++)
         printf "latency_timer of ttyUSB0 (%s): %s ms while a run holds it, %s ms after\n",
