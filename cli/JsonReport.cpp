@@ -49,6 +49,7 @@ Json jsonReportObject(const CommandResult& result) {
     report["query"] = result.query;
     report["port"] = result.port;
     report["device"] = result.devicePath;
+    report["line"] = r.linePath.empty() ? Json(nullptr) : Json(r.linePath);
     report["noAdjustMinutes"] = result.noAdjustLimit;
     report["radioTime"] = r.radioTime ? jsonTime(localDateTime(*r.radioTime)) : Json(nullptr);
     report["pcTime"] = r.pcTime ? jsonTime(localDateTime(*r.pcTime)) : Json(nullptr);

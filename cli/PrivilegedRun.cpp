@@ -7,14 +7,15 @@
 namespace tavrine {
 
 RunPorts runPortsFor(const std::string& configFile,
-                     const std::optional<PrivilegedSetup>& privileged) {
+                     const std::optional<PrivilegedSetup>& privileged,
+                     const SerialLineOptions& line) {
     RunPorts ports;
     if (privileged) {
         ports.map = std::make_unique<SystemPortMap>(privileged->systemSettingsFile);
         ports.opener = makePrivilegedSerialPortOpener(ports.map.get(), privileged->ports);
     } else {
         ports.map = std::make_unique<IniPortMap>(configFile);
-        ports.opener = makeSystemSerialPortOpener(ports.map.get());
+        ports.opener = makeSystemSerialPortOpener(ports.map.get(), line);
     }
     return ports;
 }

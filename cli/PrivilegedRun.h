@@ -22,10 +22,11 @@ struct RunPorts {
     std::unique_ptr<SerialPortOpener> opener;
 };
 
-// The user's own copy: the [Ports] section of `configFile`. A privileged copy: the
-// administrator's file, and serial hardware only.
+// The user's own copy: the [Ports] section of `configFile`, its line treated as `line` says. A
+// privileged copy: the administrator's file, and serial hardware only.
 RunPorts runPortsFor(const std::string& configFile,
-                     const std::optional<PrivilegedSetup>& privileged);
+                     const std::optional<PrivilegedSetup>& privileged,
+                     const SerialLineOptions& line = {});
 
 // [Receiver] TimeZone of the administrator's file ("local" when it has none).
 std::string administratorsReceiverZone(const PrivilegedSetup& privileged);

@@ -32,7 +32,8 @@ std::string queryLines(const CommandResult& result, const RegionalSettings& regi
                 RadioTimeText(localDateTime(r.radioTime.value_or(never)), regional)) +
            line("PC clock:    " +
                 withMilliseconds(localDateTime(r.pcTime.value_or(never)), regional)) +
-           line("Difference:  " + CurrToStr(difference, regional) + "s (" + which + ")");
+           line("Difference:  " + CurrToStr(difference, regional) + "s (" + which + ")") +
+           line("Line:        " + r.linePath);
 }
 
 // The close comes last: a set before it happened all the same, and both are told.

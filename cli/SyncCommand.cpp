@@ -99,7 +99,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
         return badUsage(context, configFile + ": [Receiver] TimeZone '" + settings.receiverZone +
                                      "' is not a time zone of this system");
 
-    const RunPorts ports = runPortsFor(configFile, context.privileged);
+    const RunPorts ports = runPortsFor(configFile, context.privileged, context.line);
     Clock& clock = context.clock;
     AppState state(*ports.opener, clock);
     state.Log.CsvLog = settings.csvLog;

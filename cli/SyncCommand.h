@@ -23,6 +23,8 @@ struct CommandContext {
     // Set for a copy with more rights than its user: the ports and the receiver's zone come
     // from the administrator's file, never from the user's settings or options.
     std::optional<PrivilegedSetup> privileged = std::nullopt;
+    // How the port's line is treated (where the kernel describes it, the adapter made fast).
+    SerialLineOptions line = {};
 };
 
 // Parses `arguments` (without the program name), runs TimeGetSet once with the settings file

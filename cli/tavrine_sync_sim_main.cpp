@@ -19,8 +19,11 @@ constexpr const char* PrivilegedHelp =
     R"(  TAVRINE_SIM_PRIVILEGED=FILE   run as a copy with the right to set the clock would: the ports
                                 and the receiver's zone from FILE (the administrator's), serial
                                 hardware only
-  TAVRINE_SIM_KERNEL_DEVICES=DIR  with TAVRINE_SIM_PRIVILEGED: where the kernel's description
-                                of its devices is read (default /sys)
+  TAVRINE_SIM_KERNEL_DEVICES=DIR  where the kernel's description of its devices is read: what
+                                is serial hardware, and what holds a port's bytes back
+                                (default /sys)
+  TAVRINE_SIM_LINE_AS_IS=1      leave a USB adapter's latency as the system has it (for
+                                measuring what its low-latency mode buys)
 )";
 
 // A privileged copy as the real command makes one when the kernel says it has more rights than
@@ -32,6 +35,15 @@ std::optional<tavrine::PrivilegedSetup> privilegedFromEnvironment() {
     if (const char* devices = std::getenv("TAVRINE_SIM_KERNEL_DEVICES"); devices && *devices)
         setup.ports.kernelDevices = devices;
     return setup;
+}
+
+tavrine::SerialLineOptions lineFromEnvironment() {
+    tavrine::SerialLineOptions line;
+    if (const char* devices = std::getenv("TAVRINE_SIM_KERNEL_DEVICES"); devices && *devices)
+        line.kernelDevices = devices;
+    const char* asIs = std::getenv("TAVRINE_SIM_LINE_AS_IS");
+    line.makeFast = !(asIs && std::string(asIs) == "1");
+    return line;
 }
 
 } // namespace
@@ -51,6 +63,7 @@ int main(int argc, char** argv) {
         .err = std::cerr,
         .extraHelp = std::string(tavrine::SimulatedClockHelp) + PrivilegedHelp,
         .privileged = privilegedFromEnvironment(),
+        .line = lineFromEnvironment(),
     };
     return tavrine::runSyncCommand({argv + 1, argv + argc}, context);
 }

@@ -20,6 +20,9 @@ struct AppState {
     std::unique_ptr<TIniFile> IniFile; // from start-up until the close request
     EventLog Log;                      // LogFileName, CsvLog, RecordTemperature, LastAdjustText
     bool IsOnline = false;
+    // The port's line path (of serial hardware) as this program last logged it: logged again
+    // only when it changes.
+    std::string LoggedLinePath;
     // Set after every adjustment where the build has one (the shipped programs on Linux).
     HardwareClock* hardwareClock = nullptr;
 };

@@ -58,6 +58,9 @@ std::vector<std::string> historySummaryLines(const LogHistory& history,
         files += format("; %d line%s not of a log's form left out", history.linesSkipped,
                         history.linesSkipped == 1 ? "" : "s");
     lines.push_back(files + ".");
+    if (!history.linePath.empty())
+        lines.push_back("Port's line (as of " + logTimeStamp(history.linePathTime) +
+                        "): " + history.linePath + ".");
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "core/history/LogHistory.h"
 
+#include "core/serial/LinePathText.h"
 #include "core/system/AnsiText.h"
 #include "core/system/Utf8Path.h"
 
@@ -161,9 +162,19 @@ void readLogContent(std::string_view content, bool csv, LogHistory& history) {
         HistoryRun run;
         if (csv ? readCsvRow(line, run) : readTextLine(line, run)) {
             history.runs.push_back(std::move(run));
-        } else if (csv || line[0] != '[' || !parseStamp(line.substr(1, 19))) {
-            // A stamped line of another event is part of the log; anything else is not.
+            continue;
+        }
+        const std::optional<DateTime> stamp =
+            !csv && line[0] == '[' ? parseStamp(line.substr(1, 19)) : std::nullopt;
+        // A stamped line of another event is part of the log; anything else is not.
+        if (!stamp) {
             ++history.linesSkipped;
+            continue;
+        }
+        const std::string_view event = line.size() > 22 ? line.substr(22) : std::string_view{};
+        if (startsWith(event, LineTag) && !(stamp->days < history.linePathTime.days)) {
+            history.linePath = fromAnsi(std::string(event.substr(LineTag.size())));
+            history.linePathTime = *stamp;
         }
     }
 }

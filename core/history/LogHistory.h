@@ -28,6 +28,9 @@ struct LogHistory {
     int filesRead = 0;
     int filesLeftOut = 0; // older files past MaxLogHistoryBytes, not read
     int linesSkipped = 0; // lines of neither a log's nor a CSV row's form
+    // The latest "[Line]" line: what held the port's bytes back, in words, and when it was told.
+    std::string linePath;
+    DateTime linePathTime;
 };
 
 // Logs are untrusted input, and what they hold is kept in memory at several times its size:

@@ -2,6 +2,7 @@
 
 #include "core/UConst.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -33,6 +34,8 @@ bool TRS232::Open() {
     FLastOpenFailure = std::move(opened.failure);
     if (!opened.device) return false;
     FHandle = std::move(opened.device);
+    FLinePath = FHandle->linePath();
+    FPending.clear();
     FOpened = true;
     return true;
 }
@@ -45,7 +48,10 @@ bool TRS232::Close() {
     if (!FOpened) return false;
     bool closed = FHandle->close();
     FOpened = !closed;
-    if (closed) FHandle.reset();
+    if (closed) {
+        FHandle.reset();
+        FPending.clear();
+    }
     return closed;
 }
 
@@ -54,21 +60,55 @@ bool TRS232::Send(const std::string& text) {
     return FHandle->write(text);
 }
 
+SerialLinePath TRS232::LinePath() const {
+    return FOpened ? FLinePath : SerialLinePath{};
+}
+
+std::int64_t TRS232::CharacterNs() const {
+    // Start bit, eight data bits, stop bit.
+    return 10LL * 1000000000 / (FBaudRate > 0 ? FBaudRate : 9600);
+}
+
+bool TRS232::Fetch(std::chrono::milliseconds timeout) {
+    char buffer[256];
+    const std::size_t count = FHandle->read(timeout, buffer, sizeof buffer);
+    if (count == 0) return false;
+    const std::int64_t characterNs = CharacterNs();
+    // The last byte of the read could be handed over no sooner than the device's character time
+    // after it began; each byte before it began at least one character time earlier still.
+    std::int64_t lastStartNs = clock_.bootNanoseconds() - FHandle->characterTime().count();
+    // Fewer bytes than a UART's trigger came only by its FIFO's time-out, that long after the
+    // last of them.
+    if (FLinePath.kind == SerialLinePath::Kind::Uart &&
+        count < static_cast<std::size_t>(std::max(FLinePath.receiveTrigger, 0)))
+        lastStartNs -= FifoTimeoutCharacters * characterNs;
+    for (std::size_t i = 0; i < count; ++i)
+        FPending.push_back(
+            {buffer[i], lastStartNs - static_cast<std::int64_t>(count - 1 - i) * characterNs});
+    return true;
+}
+
 std::string TRS232::ReadLine() {
     FLastLineComplete = false;
     if (!FOpened) return {};
-    char byte = 0;
-    const bool got = FHandle->readByte(FirstByteTimeout, byte);
+    const bool got = !FPending.empty() || Fetch(FirstByteTimeout);
     FLastRecvTick = clock_.tickCount();
     FLastRecvBootNs = clock_.bootNanoseconds() - FHandle->characterTime().count();
     std::string result;
     if (!got) return result;
-    result += byte;
-    std::size_t bytesRead = 1;
-    while (byte != '\n' && bytesRead < MaxLineLength) {
-        if (!FHandle->readByte(NextByteTimeout, byte)) break;
-        ++bytesRead;
-        if (byte != '\n' && byte != '\r') result += byte;
+    const std::int64_t characterNs = CharacterNs();
+    char byte = 0;
+    for (std::size_t bytesRead = 0; byte != '\n' && bytesRead < MaxLineLength; ++bytesRead) {
+        if (FPending.empty() && !Fetch(NextByteTimeout)) break;
+        const ReceivedByte received = FPending.front();
+        FPending.pop_front();
+        byte = received.value;
+        // The line's bytes came one after another: its first began at least this much earlier.
+        const std::int64_t lineStartNs =
+            received.latestStartNs - static_cast<std::int64_t>(bytesRead) * characterNs;
+        FLastRecvBootNs = bytesRead == 0 ? lineStartNs : std::min(FLastRecvBootNs, lineStartNs);
+        // The first byte stays whatever it is (a lone LF or CR is a line of its own).
+        if (bytesRead == 0 || (byte != '\n' && byte != '\r')) result += byte;
     }
     FLastLineComplete = byte == '\n';
     return result;
@@ -81,7 +121,9 @@ std::string TRS232::Query(const std::string& command) {
 
 int TRS232::InQueueCount() {
     if (!FOpened) return 0;
-    return FHandle->inQueueCount();
+    const int waiting = FHandle->inQueueCount();
+    if (waiting < 0) return FPending.empty() ? waiting : static_cast<int>(FPending.size());
+    return waiting + static_cast<int>(FPending.size());
 }
 
 } // namespace tavrine

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,9 @@ public:
     static constexpr std::chrono::milliseconds NextByteTimeout{500};
     // Receiver lines are a few dozen bytes; a longer one is garbage and must not hold the run.
     static constexpr std::size_t MaxLineLength = 1024;
+    // A 16550-style receive FIFO that holds fewer bytes than its trigger hands them over only
+    // when no byte has come for this many character times.
+    static constexpr int FifoTimeoutCharacters = 4;
 
     TRS232(SerialPortOpener& opener, const Clock& clock);
 
@@ -40,9 +44,12 @@ public:
     std::string Query(const std::string& command);
     int InQueueCount();
     std::uint32_t LastRecvTick() const { return FLastRecvTick; }
-    // The boot-clock instant (ns) at which the latest line's first byte began on the line:
-    // taken with the tick and corrected by the device's character time.
+    // The boot-clock instant (ns) by which the latest line's first byte had begun on the line:
+    // the latest instant that every read of the line allows, since a byte that a read returned
+    // with k more behind it came at least k character times before the read.
     std::int64_t LastRecvBootNs() const { return FLastRecvBootNs; }
+    // What stands between the line and the program, as the open port's system describes it.
+    SerialLinePath LinePath() const;
     // Whether the latest line ended with its LF; false for one cut short by a time-out or by
     // the length limit, and for an empty result.
     bool LastLineComplete() const { return FLastLineComplete; }
@@ -53,9 +60,21 @@ public:
     int BaudRate() const { return FBaudRate; }
 
 private:
+    // A received byte and the latest instant at which it can have begun on the line.
+    struct ReceivedByte {
+        char value;
+        std::int64_t latestStartNs;
+    };
+    // One read of the device into FPending; false when nothing came within `timeout`.
+    bool Fetch(std::chrono::milliseconds timeout);
+    std::int64_t CharacterNs() const;
+
     SerialPortOpener& opener_;
     const Clock& clock_;
     std::unique_ptr<SerialDevice> FHandle;
+    SerialLinePath FLinePath;
+    // Bytes read from the device but not yet taken by a line.
+    std::deque<ReceivedByte> FPending;
     std::string FPortName;
     bool FOpened = false;
     std::string FLastOpenFailure;

@@ -45,6 +45,8 @@ struct RunReport {
     std::string statusText;                 // the latest status text the run wrote
     // What is likely wrong when the run did not adjust, in words (a receiver in another zone).
     std::string hint;
+    // What holds the port's bytes back, in words (linePathText); empty when it was not opened.
+    std::string linePath;
 };
 
 } // namespace tavrine

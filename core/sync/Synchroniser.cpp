@@ -3,6 +3,7 @@
 #include "core/UConst.h"
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
+#include "core/serial/LinePathText.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/sync/AdjustDecision.h"
 #include "core/system/ShortTimeSlice.h"
@@ -89,6 +90,16 @@ RunReport Synchroniser::TimeGetSet(RunMode mode) {
         return report;
     }
     if (DebugMode) log.WriteLog("オープン成功(" + rs.PortName() + ")");
+    report.linePath = linePathText(rs.LinePath(), rs.BaudRate());
+    // Hardware only: a pseudo-terminal holds nothing back, and a system that describes nothing
+    // has nothing to tell.
+    const SerialLinePath::Kind kind = rs.LinePath().kind;
+    const bool hardware =
+        kind == SerialLinePath::Kind::Uart || kind == SerialLinePath::Kind::UsbAdapter;
+    if (hardware && report.linePath != state_.LoggedLinePath) {
+        log.WriteLog(std::string(LineTag) + report.linePath);
+        state_.LoggedLinePath = report.linePath;
+    }
     try {
         runOpened(report, mode);
     } catch (...) {

@@ -2,10 +2,23 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace tavrine {
+
+// What stands between the receiver's line and a read, as far as the system describes it: where
+// received bytes wait before the program can take them.
+struct SerialLinePath {
+    enum class Kind { Unknown, PseudoTerminal, Uart, UsbAdapter };
+    Kind kind = Kind::Unknown;
+    std::string chip;        // the UART's type ("16550A") or the adapter's driver ("ftdi_sio")
+    int receiveTrigger = 0;  // UART: bytes its receive FIFO gathers before it hands them over
+                             // (fewer wait for its time-out); 0 when not known
+    int latencyTimerMs = -1; // USB adapter: how long it may hold bytes; -1 when not known
+    bool madeFast = false;   // this open set the adapter's low-latency mode (undone at close)
+};
 
 class SerialDevice {
 public:
@@ -13,8 +26,11 @@ public:
     // Writes all bytes; false when the system refused them, or did not take them all within
     // about a second (the port's flow control holding it back).
     virtual bool write(const std::string& bytes) = 0;
-    // Waits up to `timeout` for one byte. True and the byte in `out` when one arrived.
-    virtual bool readByte(std::chrono::milliseconds timeout, char& out) = 0;
+    // Waits up to `timeout` for bytes, then takes at once up to `capacity` of those the system
+    // holds, as one read: how many come together is what dates them. 0 when none came in time
+    // (or the system refused the read).
+    virtual std::size_t read(std::chrono::milliseconds timeout, char* buffer,
+                             std::size_t capacity) = 0;
     // Bytes received and waiting to be read; -1 when the system cannot tell.
     virtual int inQueueCount() = 0;
     // Releases the port; true when the system closed it. After a false result the device is
@@ -23,6 +39,7 @@ public:
     // Time from the start of a byte on the line until the system can hand it over: one
     // character time on a real UART, zero on a pseudo-terminal.
     virtual std::chrono::nanoseconds characterTime() const = 0;
+    virtual SerialLinePath linePath() const { return {}; }
 };
 
 // A port kept for one user across closes and reopens, until this object goes. While it lives,
@@ -83,12 +100,23 @@ private:
 // The default device of a COM name on this system (COMn is /dev/ttyS<n-1> on Linux).
 std::string defaultDevicePath(const std::string& portName);
 
+// How the backend treats the line of a port it opened.
+struct SerialLineOptions {
+    // Where the kernel describes its devices (sysfs on Linux); the line's path is read there.
+    std::string kernelDevices = "/sys";
+    // While the port is open, a USB adapter hands bytes over at once instead of at the ticks of
+    // its latency timer (its low-latency mode, set at open and undone at close).
+    bool makeFast = true;
+};
+
 // The platform's serial backend. `map` (may be null) is asked before the default device.
-std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map);
-// The same with the folder that holds the ports' lock files chosen (on POSIX, /run/lock by
-// default). A folder that cannot be used leaves reservations out; opens still work.
 std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map,
-                                                             std::string lockFolder);
+                                                             SerialLineOptions line = {});
+// The same with the folder that holds the ports' lock files chosen (on POSIX, /run/lock by
+// default) and the line's options. A folder that cannot be used leaves reservations out; opens
+// still work.
+std::unique_ptr<SerialPortOpener>
+makeSystemSerialPortOpener(const PortMap* map, std::string lockFolder, SerialLineOptions line = {});
 
 // What a copy that runs with more rights than its user lets lead it to a device.
 struct PrivilegedPortRules {

@@ -3,8 +3,10 @@
 
 #include "platform/posix/PortLockFile.h"
 #include "platform/posix/SerialHardware.h"
+#include "platform/posix/SerialLinePath.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -51,11 +53,44 @@ SerialOpenResult failed(std::string reason) {
 // long is held back by the port's flow control.
 constexpr std::chrono::milliseconds WriteTimeout{1000};
 
+// A USB adapter's low-latency mode (ASYNC_LOW_LATENCY), set for as long as the port is open: the
+// driver then hands bytes over at once (an FTDI chip's latency timer goes to 1 ms). The flag
+// outlives the descriptor, so the port's own flags come back at close. Any user may set it.
+class LowLatencyMode {
+public:
+    // Sets the mode on `fd` when it is not set yet; false when the driver has no such mode.
+    bool set(int fd) {
+        serial_struct info{};
+        if (ioctl(fd, TIOCGSERIAL, &info) != 0) return false;
+        if (info.flags & ASYNC_LOW_LATENCY) return true;
+        const int oldFlags = info.flags;
+        info.flags |= ASYNC_LOW_LATENCY;
+        if (ioctl(fd, TIOCSSERIAL, &info) != 0) return false;
+        oldFlags_ = oldFlags;
+        return true;
+    }
+    void undo(int fd) {
+        if (!oldFlags_) return;
+        serial_struct info{};
+        if (ioctl(fd, TIOCGSERIAL, &info) == 0) {
+            info.flags = *oldFlags_;
+            ioctl(fd, TIOCSSERIAL, &info);
+        }
+        oldFlags_.reset();
+    }
+    bool changed() const { return oldFlags_.has_value(); }
+
+private:
+    std::optional<int> oldFlags_;
+};
+
 class PosixSerialDevice final : public SerialDevice {
 public:
     PosixSerialDevice(int fd, int lockFd, bool exclusiveMode,
-                      std::chrono::nanoseconds characterTime)
-        : fd_(fd), lockFd_(lockFd), exclusiveMode_(exclusiveMode), characterTime_(characterTime) {}
+                      std::chrono::nanoseconds characterTime, SerialLinePath path,
+                      LowLatencyMode lowLatency)
+        : fd_(fd), lockFd_(lockFd), exclusiveMode_(exclusiveMode), characterTime_(characterTime),
+          path_(std::move(path)), lowLatency_(lowLatency) {}
     ~PosixSerialDevice() override { close(); }
 
     // The descriptor is non-blocking: a port whose flow control holds our output back (XOFF
@@ -79,14 +114,16 @@ public:
         return true;
     }
 
-    bool readByte(std::chrono::milliseconds timeout, char& out) override {
+    std::size_t read(std::chrono::milliseconds timeout, char* buffer,
+                     std::size_t capacity) override {
         pollfd p{fd_, POLLIN, 0};
         int r;
         do {
             r = ::poll(&p, 1, static_cast<int>(timeout.count()));
         } while (r < 0 && errno == EINTR);
-        if (r <= 0 || !(p.revents & POLLIN)) return false;
-        return ::read(fd_, &out, 1) == 1;
+        if (r <= 0 || !(p.revents & POLLIN)) return 0;
+        const ssize_t n = ::read(fd_, buffer, capacity);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
     int inQueueCount() override {
@@ -100,6 +137,7 @@ public:
         // The exclusive mode belongs to the tty, not to this descriptor: lift it, or a device
         // that someone else keeps open would refuse our own next open.
         if (exclusiveMode_) ioctl(fd_, TIOCNXCL);
+        lowLatency_.undo(fd_);
         // Linux releases the descriptor even when close reports an error, so it is never
         // closed twice; the error still reaches the caller.
         int r = ::close(fd_);
@@ -111,12 +149,15 @@ public:
     }
 
     std::chrono::nanoseconds characterTime() const override { return characterTime_; }
+    SerialLinePath linePath() const override { return path_; }
 
 private:
     int fd_;
     int lockFd_; // the device's lock file, when this open took it; -1 otherwise
     bool exclusiveMode_;
     std::chrono::nanoseconds characterTime_;
+    SerialLinePath path_;
+    LowLatencyMode lowLatency_;
 };
 
 // Closes a descriptor on every early return.
@@ -156,9 +197,10 @@ private:
 
 class PosixSerialPortOpener final : public SerialPortOpener {
 public:
-    PosixSerialPortOpener(const PortMap* map, std::string lockFolder,
+    PosixSerialPortOpener(const PortMap* map, std::string lockFolder, SerialLineOptions line,
                           std::optional<PrivilegedPortRules> privileged = std::nullopt)
-        : map_(map), lockFolder_(std::move(lockFolder)), privileged_(std::move(privileged)) {}
+        : map_(map), lockFolder_(std::move(lockFolder)), line_(std::move(line)),
+          privileged_(std::move(privileged)) {}
 
     SerialOpenResult open(const std::string& portName, int baudRate) override {
         if (map_ != nullptr)
@@ -215,8 +257,17 @@ public:
         std::chrono::nanoseconds charTime{0};
         if (!pty) // start bit, 8 data bits, stop bit
             charTime = std::chrono::nanoseconds(10LL * 1000000000 / baudRate);
-        auto device =
-            std::make_unique<PosixSerialDevice>(fd.release(), lock.release(), !pty, charTime);
+        SerialLinePath linePath = describeSerialLine(opened.st_rdev, line_.kernelDevices);
+        LowLatencyMode lowLatency;
+        if (linePath.kind == SerialLinePath::Kind::UsbAdapter && line_.makeFast &&
+            lowLatency.set(fd.get())) {
+            linePath.madeFast = lowLatency.changed();
+            // The adapter's timer as the mode left it (1 ms on an FTDI chip).
+            linePath.latencyTimerMs =
+                describeSerialLine(opened.st_rdev, line_.kernelDevices).latencyTimerMs;
+        }
+        auto device = std::make_unique<PosixSerialDevice>(
+            fd.release(), lock.release(), !pty, charTime, std::move(linePath), lowLatency);
         return {std::move(device), {}};
     }
 
@@ -260,6 +311,7 @@ private:
 
     const PortMap* map_;
     const std::string lockFolder_;
+    const SerialLineOptions line_;
     const std::optional<PrivilegedPortRules> privileged_;
     // Devices whose lock a reservation of this opener holds; its opens need no lock of their own.
     std::set<dev_t> reserved_;
@@ -273,19 +325,22 @@ std::string defaultDevicePath(const std::string& portName) {
     return "/dev/ttyS0";
 }
 
-std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map) {
+std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map,
+                                                             SerialLineOptions line) {
     // World-writable and sticky on Debian, and where serial programs keep their locks.
-    return makeSystemSerialPortOpener(map, "/run/lock");
+    return makeSystemSerialPortOpener(map, "/run/lock", std::move(line));
 }
 
-std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map,
-                                                             std::string lockFolder) {
-    return std::make_unique<PosixSerialPortOpener>(map, std::move(lockFolder));
+std::unique_ptr<SerialPortOpener>
+makeSystemSerialPortOpener(const PortMap* map, std::string lockFolder, SerialLineOptions line) {
+    return std::make_unique<PosixSerialPortOpener>(map, std::move(lockFolder), std::move(line));
 }
 
 std::unique_ptr<SerialPortOpener> makePrivilegedSerialPortOpener(const PortMap* map,
                                                                  PrivilegedPortRules rules) {
-    return std::make_unique<PosixSerialPortOpener>(map, "/run/lock", std::move(rules));
+    SerialLineOptions line{.kernelDevices = rules.kernelDevices};
+    return std::make_unique<PosixSerialPortOpener>(map, "/run/lock", std::move(line),
+                                                   std::move(rules));
 }
 
 } // namespace tavrine

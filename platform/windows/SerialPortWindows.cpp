@@ -17,13 +17,15 @@ namespace {
 // run, and the window with it, for ever.
 constexpr DWORD WriteTimeoutMs = 1000;
 
-// The port's time-outs with reads that wait up to `readMs` for their byte.
+// The port's time-outs with reads that wait up to `readMs` for their first byte and then return
+// at once with what has come.
 COMMTIMEOUTS timeoutsWithRead(DWORD readMs) {
     COMMTIMEOUTS t{};
-    if (readMs == 0) {
-        // All zeros would mean "wait for ever"; this combination returns at once.
-        t.ReadIntervalTimeout = MAXDWORD;
-    } else {
+    // All zeros would mean "wait for ever"; MAXDWORD alone returns at once with what is there.
+    t.ReadIntervalTimeout = MAXDWORD;
+    if (readMs != 0) {
+        // Documented: wait for a byte up to the constant, then return at once.
+        t.ReadTotalTimeoutMultiplier = MAXDWORD;
         t.ReadTotalTimeoutConstant = readMs;
     }
     t.WriteTotalTimeoutConstant = WriteTimeoutMs;
@@ -56,10 +58,12 @@ public:
                written == bytes.size();
     }
 
-    bool readByte(std::chrono::milliseconds timeout, char& out) override {
-        if (!setReadTimeout(timeout)) return false;
+    std::size_t read(std::chrono::milliseconds timeout, char* buffer,
+                     std::size_t capacity) override {
+        if (!setReadTimeout(timeout)) return 0;
         DWORD got = 0;
-        return ReadFile(handle_, &out, 1, &got, nullptr) && got == 1;
+        if (!ReadFile(handle_, buffer, static_cast<DWORD>(capacity), &got, nullptr)) return 0;
+        return got;
     }
 
     int inQueueCount() override {
@@ -79,8 +83,8 @@ public:
     std::chrono::nanoseconds characterTime() const override { return characterTime_; }
 
 private:
-    // A read of one byte that returns when the byte arrives or `timeout` has passed; the
-    // driver is told only when the time-out changes.
+    // A read that returns when bytes arrive or `timeout` has passed; the driver is told only when
+    // the time-out changes.
     bool setReadTimeout(std::chrono::milliseconds timeout) {
         const DWORD ms = static_cast<DWORD>(timeout.count() < 0 ? 0 : timeout.count());
         if (ms == currentReadMs_) return true;
@@ -155,12 +159,15 @@ std::string defaultDevicePath(const std::string& portName) {
     return "\\\\.\\" + portName;
 }
 
-std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map) {
+std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map,
+                                                             SerialLineOptions) {
     return std::make_unique<WindowsSerialPortOpener>(map);
 }
 
-std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map, std::string) {
-    // Windows opens ports without sharing; there is no lock folder to choose.
+std::unique_ptr<SerialPortOpener> makeSystemSerialPortOpener(const PortMap* map, std::string,
+                                                             SerialLineOptions) {
+    // Windows opens ports without sharing; there is no lock folder to choose, and its drivers
+    // describe no line path.
     return std::make_unique<WindowsSerialPortOpener>(map);
 }
 

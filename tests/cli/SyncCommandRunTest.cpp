@@ -64,7 +64,8 @@ const Case cases[] = {
      .environment = {PcBehind},
      .exitStatus = 0,
      .out = "Radio clock: {time}\nPC clock:    {time}\\.\\d{3}\n"
-            "Difference:  {30s}s \\(the PC clock is behind\\)\n"},
+            "Difference:  {30s}s \\(the PC clock is behind\\)\n"
+            "Line:        pseudo-terminal: bytes come as they are written\n"},
     {.name = "not adjusted because of the limit",
      .arguments = {"--no-adjust", "1"},
      .environment = {"TAVRINE_SIM_OFFSET=-600"},

@@ -54,7 +54,7 @@ TEST(ServiceCommand, StatusSyncHistoryAndWatchWithTheCommandsOwnFormsAndExitStat
     const Json run = Json::parse(synced.out);
     // The members and words of tavrine-sync --json, in its order.
     EXPECT_EQ(memberNames(run),
-              (std::vector<std::string>{"outcome", "exitStatus", "query", "port", "device",
+              (std::vector<std::string>{"outcome", "exitStatus", "query", "port", "device", "line",
                                         "noAdjustMinutes", "radioTime", "pcTime",
                                         "differenceSeconds", "adjustmentSeconds", "clockSet",
                                         "status", "clockStatus", "temperature", "error"}));

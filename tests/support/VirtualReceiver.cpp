@@ -1,6 +1,7 @@
 #include "tests/support/VirtualReceiver.h"
 
 #include "core/system/TimeZones.h"
+#include "tools/receiver_sim/LineDelay.h"
 #include "tools/receiver_sim/ReceiverReplies.h"
 
 #include <cmath>
@@ -101,17 +102,23 @@ public:
         return true;
     }
 
-    bool readByte(std::chrono::milliseconds timeout, char& out) override {
+    // Takes every byte that has reached the program by the time the first one has.
+    std::size_t read(std::chrono::milliseconds timeout, char* buffer,
+                     std::size_t capacity) override {
         const std::int64_t now = r_.clock_.peekNanoseconds();
         const std::int64_t deadline = now + static_cast<std::int64_t>(timeout.count()) * 1000000;
         if (r_.hungUp_ || r_.output_.empty() || r_.output_.front().atNs > deadline) {
             r_.clock_.advanceTo(deadline);
-            return false;
+            return 0;
         }
         r_.clock_.advanceTo(r_.output_.front().atNs);
-        out = r_.output_.front().value;
-        r_.output_.pop_front();
-        return true;
+        const std::int64_t at = r_.clock_.peekNanoseconds();
+        std::size_t count = 0;
+        while (count < capacity && !r_.output_.empty() && r_.output_.front().atNs <= at) {
+            buffer[count++] = r_.output_.front().value;
+            r_.output_.pop_front();
+        }
+        return count;
     }
 
     int inQueueCount() override {
@@ -126,7 +133,21 @@ public:
     }
 
     bool close() override { return true; }
+    // Bytes count as received when they leave the receiver, as on a pseudo-terminal.
     std::chrono::nanoseconds characterTime() const override { return {}; }
+    // What the program learns of the line: a UART's FIFO trigger, or a USB adapter.
+    SerialLinePath linePath() const override {
+        SerialLinePath path;
+        if (r_.behaviour_.fifoTrigger > 0) {
+            path.kind = SerialLinePath::Kind::Uart;
+            path.receiveTrigger = r_.behaviour_.fifoTrigger;
+        } else if (r_.behaviour_.latencyGrid.count() > 0) {
+            path.kind = SerialLinePath::Kind::UsbAdapter;
+        } else {
+            path.kind = SerialLinePath::Kind::PseudoTerminal;
+        }
+        return path;
+    }
 
 private:
     VirtualReceiver& r_;
@@ -231,20 +252,24 @@ std::string VirtualReceiver::framed(const std::string& line, const sim::ReplyFau
 }
 
 void VirtualReceiver::send(std::int64_t startNs, const std::string& bytes) {
-    const std::int64_t latency =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(behaviour_.lineLatency).count();
-    const std::int64_t grid =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(behaviour_.latencyGrid).count();
-    std::int64_t at = startNs;
-    for (char c : bytes) {
-        // Held on the line, then handed over only on the adapter's next tick.
-        std::int64_t arrives = at + latency;
-        if (grid > 0)
-            arrives = gridPhaseNs_ + (floorDiv(arrives - gridPhaseNs_ - 1, grid) + 1) * grid;
-        output_.push_back({std::max(arrives, output_.empty() ? arrives : output_.back().atNs), c});
-        at += CharacterTimeNs;
+    const sim::LineDelay line{
+        .latencyNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(behaviour_.lineLatency).count(),
+        .gridNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(behaviour_.latencyGrid).count(),
+        .gridOriginNs = gridPhaseNs_,
+        .fifoTrigger = behaviour_.fifoTrigger,
+        .characterNs = CharacterTimeNs};
+    std::vector<std::int64_t> departures(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        departures[i] = startNs + static_cast<std::int64_t>(i) * CharacterTimeNs;
+    const std::vector<std::int64_t> arrivals = line.arrivalsNs(departures);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::int64_t arrives = arrivals[i];
+        output_.push_back(
+            {std::max(arrives, output_.empty() ? arrives : output_.back().atNs), bytes[i]});
     }
-    busyUntilNs_ = at;
+    busyUntilNs_ = startNs + static_cast<std::int64_t>(bytes.size()) * CharacterTimeNs;
 }
 
 } // namespace tavrine::test

@@ -86,13 +86,13 @@ TEST(SerialPortWindows, ReadsEndWithinTheirTimeOut) {
     char byte = 0;
     for (auto timeout : {0ms, 300ms}) {
         const std::uint32_t start = systemClock().tickCount();
-        EXPECT_FALSE(device.readByte(timeout, byte)) << "nothing was asked";
+        EXPECT_EQ(device.read(timeout, &byte, 1), 0u) << "nothing was asked";
         const std::uint32_t took = systemClock().tickCount() - start;
         EXPECT_LE(took, static_cast<std::uint32_t>(timeout.count()) + 1000u);
     }
     // Bytes that arrive are counted before they are read.
     ASSERT_TRUE(device.write("STUS\r\n"));
-    ASSERT_TRUE(device.readByte(1500ms, byte));
+    ASSERT_EQ(device.read(1500ms, &byte, 1), 1u);
     EXPECT_GT(device.inQueueCount(), 0);
 }
 
@@ -109,7 +109,7 @@ TEST(SerialPortWindows, AWriteTheReceiverHoldsBackEndsAndFails) {
         ASSERT_TRUE(opened.device) << opened.failure;
         char byte = 0;
         if (readFirst) {
-            EXPECT_FALSE(opened.device->readByte(10ms, byte));
+            EXPECT_EQ(opened.device->read(10ms, &byte, 1), 0u);
         }
         const WriteOutcome outcome = writeOnItsOwnThread(std::move(opened.device), "STUS\r\n");
         EXPECT_TRUE(outcome.ended) << "the write still waits";

@@ -60,6 +60,14 @@ PseudoTerminal::~PseudoTerminal() {
     hangUp();
 }
 
+std::int64_t PseudoTerminal::characterNs() const {
+    termios tio{};
+    const speed_t speed =
+        keptSlave_ >= 0 && tcgetattr(keptSlave_, &tio) == 0 ? cfgetispeed(&tio) : B9600;
+    const std::int64_t baud = speed == B4800 ? 4800 : speed == B2400 ? 2400 : 9600;
+    return 10LL * 1000000000 / baud;
+}
+
 void PseudoTerminal::hangUp() {
     closeIfOpen(keptSlave_);
     closeIfOpen(master_);

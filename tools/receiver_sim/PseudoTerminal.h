@@ -2,6 +2,7 @@
 // open itself, so that the program may close and reopen the device without a hang-up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tavrine::sim {
@@ -18,6 +19,9 @@ public:
     int masterFd() const { return master_; }
     // The slave device, for example /dev/pts/3.
     const std::string& slavePath() const { return slavePath_; }
+    // One byte (start bit, eight data bits, stop bit) at the speed the slave side is set to now:
+    // by the program that opened it, or by whatever it lends its line to.
+    std::int64_t characterNs() const;
     // Closes both sides: whoever holds the slave sees a hang-up.
     void hangUp();
 

@@ -57,6 +57,7 @@ struct ReceiverSimulator::Impl {
     // The next second boundary of a receiver clock that may run fast or slow.
     SecondBoundary boundaryAfter(const ReceiverBehaviour& b, const ClockPair& pair) const;
     LineDelay lineOf(const ReceiverBehaviour& b) const;
+    std::int64_t byteSpacingNs(const ReceiverBehaviour& b) const;
 
     // Shared with the callers, under `mutex`.
     mutable std::mutex mutex;
@@ -130,7 +131,11 @@ SecondBoundary ReceiverSimulator::Impl::boundaryAfter(const ReceiverBehaviour& b
 }
 
 LineDelay ReceiverSimulator::Impl::lineOf(const ReceiverBehaviour& b) const {
-    return {toNanoseconds(b.lineLatency), toNanoseconds(b.latencyGrid), lineGridOriginNs};
+    return {.latencyNs = toNanoseconds(b.lineLatency),
+            .gridNs = toNanoseconds(b.latencyGrid),
+            .gridOriginNs = lineGridOriginNs,
+            .fifoTrigger = b.fifoTrigger,
+            .characterNs = terminal.characterNs()};
 }
 
 void ReceiverSimulator::Impl::run() {
@@ -325,7 +330,7 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
         firstByteNs = bootNanoseconds();
     }
     recordTimeReply(firstByteNs, line);
-    sendBytes(b, bytes.substr(1), firstByteNs + toNanoseconds(b.byteDelay));
+    sendBytes(b, bytes.substr(1), firstByteNs + byteSpacingNs(b));
 }
 
 void ReceiverSimulator::Impl::recordTimeReply(std::int64_t firstByteNs, const std::string& line) {
@@ -366,20 +371,25 @@ std::string ReceiverSimulator::Impl::framed(const std::string& line) {
     return line + "\r\n";
 }
 
-// The first of `bytes` leaves at `firstDepartureNs` (boot clock), each next one byteDelay after
-// the one before; the line hands over together what reaches the program at the same instant.
+std::int64_t ReceiverSimulator::Impl::byteSpacingNs(const ReceiverBehaviour& b) const {
+    return b.byteDelay ? std::max<std::int64_t>(b.byteDelay->count(), 0) : terminal.characterNs();
+}
+
+// The first of `bytes` leaves at `firstDepartureNs` (boot clock), each next one byte spacing
+// after the one before; the line hands over together what reaches the program at the same
+// instant.
 bool ReceiverSimulator::Impl::sendBytes(const ReceiverBehaviour& b, const std::string& bytes,
                                         std::int64_t firstDepartureNs) {
-    const LineDelay lineDelay = lineOf(b);
-    const std::int64_t spacingNs = std::max<std::int64_t>(toNanoseconds(b.byteDelay), 0);
-    auto arrivalOf = [&](std::size_t i) {
-        return lineDelay.arrivalNs(firstDepartureNs + static_cast<std::int64_t>(i) * spacingNs);
-    };
+    const std::int64_t spacingNs = byteSpacingNs(b);
+    std::vector<std::int64_t> departures(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        departures[i] = firstDepartureNs + static_cast<std::int64_t>(i) * spacingNs;
+    const std::vector<std::int64_t> arrivals = lineOf(b).arrivalsNs(departures);
     for (std::size_t begin = 0, end = 0; begin < bytes.size(); begin = end) {
-        const std::int64_t arrival = arrivalOf(begin);
-        for (end = begin + 1; end < bytes.size() && arrivalOf(end) == arrival;)
+        for (end = begin + 1; end < bytes.size() && arrivals[end] == arrivals[begin];)
             ++end;
-        if (!waitUntil(arrival) || !writeAll(bytes.data() + begin, end - begin)) return false;
+        if (!waitUntil(arrivals[begin]) || !writeAll(bytes.data() + begin, end - begin))
+            return false;
     }
     return true;
 }

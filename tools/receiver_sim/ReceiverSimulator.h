@@ -82,19 +82,24 @@ struct ReceiverBehaviour {
     // timer: 16 ms; 0: no grid).
     std::chrono::microseconds lineLatency{0};
     std::chrono::microseconds latencyGrid{0};
+    // Before that, a UART's receive FIFO that hands bytes over when it holds this many, or four
+    // character times after the last when it holds fewer (Linux sets a 16550A's to 8; 0: none).
+    int fifoTrigger = 0;
     // Misbehaviour.
     bool silent = false;                     // never answers (still records commands)
     bool silentTime = false;                 // answers everything but "STIM"
     std::chrono::milliseconds replyDelay{0}; // before each reply; "STIM" then waits for the
                                              // boundary that follows the delay
-    std::chrono::milliseconds byteDelay{0};  // between the bytes of a reply
-    bool garbage = false;                    // DATE and STIM answered with bytes that hold
-                                             // no digit
-    bool nulBytes = false;                   // a NUL byte in the middle of every reply line
-    bool endlessLineAfterStatus = false;     // STUS answered by "x" at 9600 baud, never an
-                                             // LF, until the behaviour changes
-    bool endlessStatusLines = false;         // STUS answered by "JJY receiving" lines at 9600
-                                             // baud until the behaviour changes
+    // Between the bytes of a reply; none: one character time at the speed the line is set to, as
+    // a receiver sends them.
+    std::optional<std::chrono::nanoseconds> byteDelay;
+    bool garbage = false;                // DATE and STIM answered with bytes that hold
+                                         // no digit
+    bool nulBytes = false;               // a NUL byte in the middle of every reply line
+    bool endlessLineAfterStatus = false; // STUS answered by "x" at 9600 baud, never an
+                                         // LF, until the behaviour changes
+    bool endlessStatusLines = false;     // STUS answered by "JJY receiving" lines at 9600
+                                         // baud until the behaviour changes
     // Closes both sides of the line once this many commands have arrived since this behaviour
     // was set (0: at once; the last of them gets no answer). The holder of the device then sees
     // a hang-up, and the device disappears. Negative: never.

@@ -51,6 +51,10 @@ Options:
                       left (fractions allowed)
   --latency-grid MS   and then only at the next tick of a free-running timer of this period,
                       bytes held until then arriving together (a USB adapter: 16)
+  --fifo-trigger N    before the line's latency, a UART's receive FIFO hands bytes over
+                      when it holds N (1, 4, 8, 14), or four character times after the
+                      last one when it holds fewer (a 16550A as Linux sets it: 8)
+  Reply bytes leave one character time apart at the speed the program set the line to.
   --fault CMD:N:KIND[:SECONDS]
                       the N-th reply to CMD (STUS, DATE, STIM, TEMP; N from 1, 0 for every
                       one) goes wrong: lost, cut (half a line, no CR LF), garbled (1-3 bytes
@@ -186,6 +190,11 @@ Options parseOptions(int argc, char** argv) {
             options.behaviour.lineLatency = parseMilliseconds(option, value());
         } else if (option == "--latency-grid") {
             options.behaviour.latencyGrid = parseMilliseconds(option, value());
+        } else if (option == "--fifo-trigger") {
+            const double trigger = parseNumber(option, value());
+            if (trigger < 0 || trigger > 64 || trigger != static_cast<int>(trigger))
+                failUsage("--fifo-trigger: a whole number of bytes from 0 to 64");
+            options.behaviour.fifoTrigger = static_cast<int>(trigger);
         } else if (option == "--status") {
             statusLines.emplace_back(value());
         } else if (option == "--not-adjusted") {

@@ -103,6 +103,24 @@ TEST(LogHistoryLines, TextsComeBackAsUtf8AndLinesMayEndInLfOrNothing) {
     EXPECT_EQ(logTimeStamp(history.runs[1].time), "2026/12/15 10:13:46");
 }
 
+// The port's line as the latest "[Line]" line tells it, whatever order files and lines came in;
+// such lines are part of the log and no run.
+TEST(LogHistoryLines, TheLatestLineOfThePortsPathIsKept) {
+    LogHistory history;
+    readLogContent("[2026/12/15 10:00:00] [Line] USB adapter (ftdi_sio), latency timer 16 ms\r\n"
+                   "[2026/12/15 10:00:01] [AdjustTime] (0.1s) JJY adjusted\r\n"
+                   "[2026/12/14 10:00:00] [Line] UART 16550A, receive trigger 8 bytes\r\n",
+                   false, history);
+    EXPECT_EQ(history.linePath, "USB adapter (ftdi_sio), latency timer 16 ms");
+    EXPECT_EQ(logTimeStamp(history.linePathTime), "2026/12/15 10:00:00");
+    EXPECT_EQ(history.runs.size(), 1u);
+    EXPECT_EQ(history.linesSkipped, 0);
+    const std::vector<std::string> lines =
+        historySummaryLines(history, summariseHistory(history.runs), "/logs");
+    EXPECT_EQ(lines.back(), "Port's line (as of 2026/12/15 10:00:00): USB adapter (ftdi_sio), "
+                            "latency timer 16 ms.");
+}
+
 // A run that fails may write two "[Error]" lines; a later run's error is a run of its own.
 TEST(LogHistoryLines, ErrorLinesOfOneRunJoinAndRunsComeInTimeOrder) {
     LogHistory history;

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tavrine {
 namespace {
 
@@ -232,46 +235,156 @@ TEST_F(TRS232Link, InQueueCountAndQuery) {
     EXPECT_EQ(rs.InQueueCount(), 0);
 }
 
-// A real UART hands a byte over only after its stop bit: one character time (ten bits) after the
-// byte began on the line, which is the instant the link must report.
-class UartAt9600 final : public SerialPortOpener {
+// A line that hands its bytes over in scripted reads: each batch at its instant after the line
+// began (on the test clock, which only the line moves), as a UART's FIFO, a USB adapter's timer
+// or a pseudo-terminal would.
+class ScriptedLine final : public SerialPortOpener {
 public:
-    static constexpr std::chrono::nanoseconds CharacterTime{10 * 1000000000LL / 9600};
+    struct Batch {
+        std::chrono::nanoseconds at; // after the line's first byte began
+        std::string bytes;
+    };
+    ScriptedLine(TestClock& clock, std::chrono::nanoseconds characterTime, SerialLinePath path,
+                 std::vector<Batch> batches)
+        : clock_(clock), characterTime_(characterTime), path_(std::move(path)),
+          batches_(std::move(batches)) {}
 
     SerialOpenResult open(const std::string&, int) override {
-        return {std::make_unique<Device>(), {}};
+        return {std::make_unique<Device>(*this), {}};
     }
+    // When the line's first byte began on the line, on the boot clock.
+    std::int64_t lineStartNs = 0;
 
 private:
     class Device final : public SerialDevice {
     public:
+        explicit Device(ScriptedLine& line) : line_(line) {}
         bool write(const std::string&) override { return true; }
-        bool readByte(std::chrono::milliseconds, char& out) override {
-            if (next_ >= reply_.size()) return false;
-            out = reply_[next_++];
-            return true;
+        std::size_t read(std::chrono::milliseconds, char* buffer, std::size_t capacity) override {
+            if (next_ >= line_.batches_.size()) return 0;
+            const Batch& batch = line_.batches_[next_++];
+            const std::int64_t due = line_.lineStartNs + batch.at.count();
+            const std::int64_t now = line_.clock_.bootNanoseconds();
+            if (due > now) line_.clock_.advance(std::chrono::nanoseconds(due - now));
+            const std::size_t count = std::min(capacity, batch.bytes.size());
+            std::copy_n(batch.bytes.data(), count, buffer);
+            return count;
         }
-        int inQueueCount() override { return static_cast<int>(reply_.size() - next_); }
+        int inQueueCount() override { return 0; }
         bool close() override { return true; }
-        std::chrono::nanoseconds characterTime() const override { return CharacterTime; }
+        std::chrono::nanoseconds characterTime() const override { return line_.characterTime_; }
+        SerialLinePath linePath() const override { return line_.path_; }
 
     private:
-        std::string reply_ = "12:00:00\r\n";
+        ScriptedLine& line_;
         std::size_t next_ = 0;
     };
+
+    TestClock& clock_;
+    std::chrono::nanoseconds characterTime_;
+    SerialLinePath path_;
+    std::vector<Batch> batches_;
 };
 
-TEST(TRS232Timing, TheFirstByteBeganOneCharacterTimeBeforeItCouldBeRead) {
-    UartAt9600 uart;
-    TestClock clock(5000, 0); // frozen: only the link's own reads move it, a microsecond each
-    TRS232 rs(uart, clock);
+// A byte at 9600 baud: start bit, eight data bits, stop bit.
+constexpr std::chrono::nanoseconds Char{10 * 1000000000LL / 9600};
+
+// Each byte of `line`, read on its own the moment its stop bit is in: byte i a character time
+// after it began, (i + 1) character times after the line began, plus `late`.
+std::vector<ScriptedLine::Batch> byteByByte(const std::string& line,
+                                            std::chrono::nanoseconds late = {}) {
+    std::vector<ScriptedLine::Batch> batches;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        batches.push_back({static_cast<long>(i + 1) * Char + late, line.substr(i, 1)});
+    return batches;
+}
+
+SerialLinePath uartWithTrigger(int trigger) {
+    SerialLinePath path;
+    path.kind = SerialLinePath::Kind::Uart;
+    path.chip = "16550A";
+    path.receiveTrigger = trigger;
+    return path;
+}
+
+TEST(TRS232Timing, TheLineStartIsDatedFromHowManyBytesEachReadReturned) {
+    using namespace std::chrono_literals;
+    const std::string reply = "12:00:00\r\n"; // ten bytes
+    SerialLinePath usb;
+    usb.kind = SerialLinePath::Kind::UsbAdapter;
+    usb.chip = "ftdi_sio";
+    SerialLinePath pty;
+    pty.kind = SerialLinePath::Kind::PseudoTerminal;
+    std::vector<ScriptedLine::Batch> lateFirst = byteByByte(reply);
+    lateFirst[0].at += 3ms; // the program woke late for the first byte only
+    struct Case {
+        const char* what;
+        SerialLinePath path;
+        std::chrono::nanoseconds characterTime;
+        std::vector<ScriptedLine::Batch> batches;
+        std::chrono::nanoseconds lateness; // of the dated start: never early, this late
+    } cases[] = {
+        {"a UART handing over every byte", uartWithTrigger(1), Char, byteByByte(reply), 0ns},
+        // Trigger 8: eight bytes at once, then the last two by the FIFO's time-out.
+        {"a UART's FIFO at 8 bytes",
+         uartWithTrigger(8),
+         Char,
+         {{8 * Char, reply.substr(0, 8)}, {14 * Char, reply.substr(8)}},
+         0ns},
+        // Trigger 14: the whole line only by the time-out, four characters after its end.
+        {"a UART's FIFO at 14 bytes", uartWithTrigger(14), Char, {{14 * Char, reply}}, 0ns},
+        // Read late: ten bytes at once cannot have come by the time-out.
+        {"a UART's FIFO read late", uartWithTrigger(8), Char, {{20 * Char, reply}}, 10 * Char},
+        // A UART of unknown trigger is not assumed to wait for its time-out.
+        {"a UART of unknown trigger", uartWithTrigger(0), Char, {{14 * Char, reply}}, 4 * Char},
+        // A USB adapter's timer ticks at 5 ms and 21 ms: four bytes were complete at the first.
+        {"a USB adapter's latency timer",
+         usb,
+         Char,
+         {{5ms, reply.substr(0, 4)}, {21ms, reply.substr(4)}},
+         5ms - 4 * Char},
+        // A pseudo-terminal fed at the line's pace: each byte the moment it is written.
+        {"a pseudo-terminal fed at 9600 baud", pty, 0ns,
+         [&] {
+             auto batches = byteByByte(reply);
+             for (auto& b : batches)
+                 b.at -= Char;
+             return batches;
+         }(),
+         0ns},
+        {"a late wake for the first byte only", uartWithTrigger(1), Char, lateFirst, 0ns},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestClock clock(5000, 0); // frozen: only the line moves it (and a microsecond a read)
+        ScriptedLine line(clock, c.characterTime, c.path, c.batches);
+        line.lineStartNs = clock.bootNanoseconds();
+        TRS232 rs(line, clock);
+        rs.Setup("COM3", 9600);
+        ASSERT_TRUE(rs.Open());
+        EXPECT_EQ(rs.ReadLine(), "12:00:00");
+        EXPECT_TRUE(rs.LastLineComplete());
+        EXPECT_EQ(rs.LinePath().kind, c.path.kind);
+        const std::int64_t lateness = rs.LastRecvBootNs() - line.lineStartNs;
+        EXPECT_GE(lateness, c.lateness.count());
+        EXPECT_LE(lateness, c.lateness.count() + 50000) << "ns late";
+    }
+}
+
+// Bytes that a read returned beyond a line's end wait for the next line and are counted.
+TEST(TRS232Timing, BytesBeyondTheLineWaitForTheNextAndAreCounted) {
+    TestClock clock(5000, 0);
+    ScriptedLine line(clock, Char, uartWithTrigger(1), {{14 * Char, "12:00:00\r\nAB\r\n"}});
+    line.lineStartNs = clock.bootNanoseconds();
+    TRS232 rs(line, clock);
     rs.Setup("COM3", 9600);
     ASSERT_TRUE(rs.Open());
-    constexpr std::int64_t characterNs = UartAt9600::CharacterTime.count();
-
-    const std::int64_t before = clock.bootNanoseconds();
     EXPECT_EQ(rs.ReadLine(), "12:00:00");
-    EXPECT_NEAR(rs.LastRecvBootNs(), before - characterNs, 10000);
+    EXPECT_EQ(rs.InQueueCount(), 4);
+    EXPECT_EQ(rs.ReadLine(), "AB");
+    // The second line's first byte had begun by four characters before the read's last.
+    EXPECT_NEAR(rs.LastRecvBootNs() - line.lineStartNs, 10 * Char.count(), 50000);
+    EXPECT_EQ(rs.InQueueCount(), 0);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace tavrine {
 namespace {
 
@@ -207,6 +210,73 @@ TEST(RealWorldRun, ABoundaryReceiverBehindALatencyTimerIsSetWithinTheTimer) {
     ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << report.receiverFault;
     EXPECT_LE(run.setError(), 0.0);
     EXPECT_GE(run.setError(), -0.017);
+}
+
+// Where the line holds bytes back (a UART's FIFO until its trigger or its time-out, a USB
+// adapter's latency timer), each reply's start is dated from how many bytes each read returned:
+// over boundaries at every phase of the line, the median set is within a quarter of the timer's
+// period, and within a fraction of a character behind a FIFO, never ahead of the true time. The
+// figures of each (in virtual time) are printed: more time replies shrink a timer's error.
+TEST(RealWorldRun, WhatTheLineHoldsBackIsDatedOut) {
+    struct Case {
+        const char* name;
+        std::chrono::microseconds grid;
+        int fifoTrigger;
+        int replies;
+        double medianBound; // seconds
+    } cases[] = {
+        {"16 ms latency timer, 1 reply", 16000us, 0, 1, 0.004},
+        {"16 ms latency timer, 3 replies", 16000us, 0, 3, 0.004},
+        {"16 ms latency timer, 5 replies", 16000us, 0, 5, 0.004},
+        {"1 ms latency timer, 1 reply", 1000us, 0, 1, 0.00025},
+        {"1 ms latency timer, 3 replies", 1000us, 0, 3, 0.00025},
+        {"FIFO at 8 bytes, 1 reply", 0us, 8, 1, 0.0001},
+        {"FIFO at 14 bytes, 1 reply", 0us, 14, 1, 0.0001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> errors;
+        for (int i = 0; i < 61; ++i) {
+            sim::ReceiverBehaviour receiver;
+            receiver.latencyGrid = c.grid;
+            receiver.fifoTrigger = c.fifoTrigger;
+            // Boundaries at every phase of the timer.
+            const int startNs = 300000000 + (i * 7919000) % 600000000;
+            VirtualRun run({.start = encodeDateTime(2026, 12, 15, 10, 0, 0, startNs),
+                            .receiver = receiver,
+                            .replies = c.replies});
+            const RunReport report = run.sync.TimeGetSet();
+            ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << report.receiverFault;
+            errors.push_back(run.setError());
+        }
+        EXPECT_LE(*std::max_element(errors.begin(), errors.end()), 0.00001)
+            << "a set ahead of the true time";
+        for (double& e : errors)
+            e = std::abs(e) * 1e3;
+        std::sort(errors.begin(), errors.end());
+        const double median = errors[errors.size() / 2];
+        EXPECT_LE(median, c.medianBound * 1e3) << "ms";
+        std::printf("  %-32s |set error| median %.3f ms, p95 %.3f ms, max %.3f ms\n", c.name,
+                    median, errors[errors.size() * 95 / 100], errors.back());
+    }
+}
+
+// The log tells what holds a hardware port's bytes back at the first run, and again only when
+// that changes.
+TEST(RealWorldRun, TheLogTellsTheLineOfAHardwarePortOnceUntilItChanges) {
+    sim::ReceiverBehaviour receiver;
+    receiver.fifoTrigger = 8;
+    VirtualRun run({.receiver = receiver});
+    run.sync.TimeGetSet();
+    run.sync.TimeGetSet();
+    receiver.fifoTrigger = 14;
+    run.receiver.setBehaviour(receiver);
+    run.sync.TimeGetSet();
+    std::vector<std::string> told;
+    for (const std::string& line : run.logLines())
+        if (line.rfind("[T] [Line] ", 0) == 0) told.push_back(line.substr(11, 35));
+    EXPECT_EQ(told, (std::vector<std::string>{"UART, receive trigger 8 bytes: hold",
+                                              "UART, receive trigger 14 bytes: hol"}));
 }
 
 } // namespace

@@ -49,8 +49,9 @@ private:
         Device(std::unique_ptr<SerialDevice> inner, FailingCloses& owner)
             : inner_(std::move(inner)), owner_(owner) {}
         bool write(const std::string& bytes) override { return inner_->write(bytes); }
-        bool readByte(std::chrono::milliseconds timeout, char& out) override {
-            return inner_->readByte(timeout, out);
+        std::size_t read(std::chrono::milliseconds timeout, char* buffer,
+                         std::size_t capacity) override {
+            return inner_->read(timeout, buffer, capacity);
         }
         int inQueueCount() override { return inner_->inQueueCount(); }
         bool close() override { return ++owner_.closes_ < owner_.failFrom_ && inner_->close(); }

@@ -56,7 +56,7 @@ TEST(PrivilegedPorts, SerialHardwareAsTheKernelDescribesItIsOpenedAndWorks) {
     ASSERT_NE(opened.device, nullptr) << opened.failure;
     pty.writeMaster("12:00:00\r\n");
     char c = 0;
-    EXPECT_TRUE(opened.device->readByte(std::chrono::milliseconds(500), c));
+    EXPECT_EQ(opened.device->read(std::chrono::milliseconds(500), &c, 1), 1u);
     EXPECT_EQ(c, '1');
 
     // A terminal with nothing beneath it (a virtual console, say) is not enough.

@@ -1,0 +1,19 @@
+// A serial line's path in words, for the log, --query and the history: what holds a reply's
+// bytes back before the program can read them.
+#pragma once
+
+#include "core/system/SerialDevice.h"
+
+#include <string>
+#include <string_view>
+
+namespace tavrine {
+
+// The log line that tells the path, led by this tag.
+constexpr std::string_view LineTag = "[Line] ";
+
+// For example "UART 16550A, receive trigger 8 bytes: holds a time reply's first byte 7.3 ms;
+// dated out from the bytes each read returns (rx_trig_bytes 1 holds none)".
+std::string linePathText(const SerialLinePath& path, int baudRate);
+
+} // namespace tavrine
