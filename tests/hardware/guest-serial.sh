@@ -93,7 +93,9 @@ usb_pty=$device
 
 # The guest's console goes to a file of ours, never to this machine's own serial ports. Its clock
 # runs on QEMU's HPET, which counts this machine's time: its TSC, calibrated under emulation, ran
-# 14 ppm off (0.5 ms a minute, more than the paths differ from each other).
+# 14 ppm off (0.5 ms a minute, more than the paths differ from each other). Its idle loop polls
+# (idle=poll) instead of halting: waking a halted processor under TCG took about half a
+# millisecond more, which real hardware does not, and it fell on the paths that wait longest.
 console=$work/console.log
 qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256 -nodefaults -no-user-config
     -display none -monitor none -no-reboot
@@ -102,7 +104,7 @@ qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256 -nodefaults -no-user-conf
     -device "qemu-xhci,id=xhci"
     -chardev "serial,id=usb,path=$usb_pty" -device "usb-serial,bus=xhci.0,chardev=usb"
     -kernel "$kernel/vmlinuz" -initrd "$initramfs"
-    -append "console=ttyS0 panic=-1 quiet clocksource=hpet tavrine.runs=$runs")
+    -append "console=ttyS0 panic=-1 quiet clocksource=hpet idle=poll tavrine.runs=$runs")
 # QEMU gets no right to set this machine's clock; only root has it to give up.
 if [ "$(id -u)" -eq 0 ]; then
     qemu=(setpriv --bounding-set=-sys_time --inh-caps=-sys_time "${qemu[@]}")
