@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace tavrine {
@@ -17,15 +18,13 @@ namespace {
 // run, and the window with it, for ever.
 constexpr DWORD WriteTimeoutMs = 1000;
 
-// The port's time-outs with reads that wait up to `readMs` for their first byte and then return
-// at once with what has come.
+// The port's time-outs with reads that wait up to `readMs` for their bytes.
 COMMTIMEOUTS timeoutsWithRead(DWORD readMs) {
     COMMTIMEOUTS t{};
-    // All zeros would mean "wait for ever"; MAXDWORD alone returns at once with what is there.
-    t.ReadIntervalTimeout = MAXDWORD;
-    if (readMs != 0) {
-        // Documented: wait for a byte up to the constant, then return at once.
-        t.ReadTotalTimeoutMultiplier = MAXDWORD;
+    if (readMs == 0) {
+        // All zeros would mean "wait for ever"; this combination returns at once.
+        t.ReadIntervalTimeout = MAXDWORD;
+    } else {
         t.ReadTotalTimeoutConstant = readMs;
     }
     t.WriteTotalTimeoutConstant = WriteTimeoutMs;
@@ -58,12 +57,20 @@ public:
                written == bytes.size();
     }
 
+    // One byte waited for, then what the driver holds besides, which a read of that many
+    // returns at once. (A read that returns on its first byte by its time-outs alone,
+    // MAXDWORD/MAXDWORD/constant, waits out the constant under Wine.)
     std::size_t read(std::chrono::milliseconds timeout, char* buffer,
                      std::size_t capacity) override {
-        if (!setReadTimeout(timeout)) return 0;
+        if (capacity == 0 || !setReadTimeout(timeout)) return 0;
         DWORD got = 0;
-        if (!ReadFile(handle_, buffer, static_cast<DWORD>(capacity), &got, nullptr)) return 0;
-        return got;
+        if (!ReadFile(handle_, buffer, 1, &got, nullptr) || got != 1) return 0;
+        const int queued = inQueueCount();
+        if (queued <= 0 || capacity == 1) return 1;
+        const DWORD more = static_cast<DWORD>(std::min<std::size_t>(queued, capacity - 1));
+        DWORD gotMore = 0;
+        if (!ReadFile(handle_, buffer + 1, more, &gotMore, nullptr)) return 1;
+        return 1 + gotMore;
     }
 
     int inQueueCount() override {

@@ -90,9 +90,12 @@ TEST(SerialPortWindows, ReadsEndWithinTheirTimeOut) {
         const std::uint32_t took = systemClock().tickCount() - start;
         EXPECT_LE(took, static_cast<std::uint32_t>(timeout.count()) + 1000u);
     }
-    // Bytes that arrive are counted before they are read.
+    // Bytes that arrive are counted before they are read (the reply's come a character time
+    // apart, as on a line).
     ASSERT_TRUE(device.write("STUS\r\n"));
     ASSERT_EQ(device.read(1500ms, &byte, 1), 1u);
+    for (int i = 0; i < 100 && device.inQueueCount() <= 0; ++i)
+        std::this_thread::sleep_for(2ms);
     EXPECT_GT(device.inQueueCount(), 0);
 }
 
