@@ -35,9 +35,15 @@ for file in usr/share/applications/tavrine.desktop \
             usr/share/doc/tavrine/60-tavrine-receiver.rules; do
     [ -s "$root/$file" ] || fail "missing $file"
 done
+# The manual pages, where this build made them (it does where scdoc is installed).
+for page in man1/tavrine.1 man1/tavrine-sync.1 man8/tavrined.8 man5/tavrine.ini.5; do
+    if [ -f "$build/docs/man/$(basename "$page")" ]; then
+        [ -s "$root/usr/share/man/$page" ] || fail "missing usr/share/man/$page"
+    fi
+done
 # Nothing but the package's own folders; no demo, test or build-tree leftovers, and nothing in
 # /etc: the settings and the udev rule are the administrator's, shipped as examples only.
-unexpected=$(cd "$root" && find . -type f | grep -v -E '^\./usr/(bin/tavrine(-sync)?|sbin/tavrined|share/(applications|icons|doc/tavrine)/.*|lib/systemd/system/tavrined\.service|lib/(sysusers|tmpfiles)\.d/tavrine\.conf)$' || true)
+unexpected=$(cd "$root" && find . -type f | grep -v -E '^\./usr/(bin/tavrine(-sync)?|sbin/tavrined|share/(applications|icons|doc/tavrine)/.*|lib/systemd/system/tavrined\.service|lib/(sysusers|tmpfiles)\.d/tavrine\.conf|share/man/man[158]/tavrine(-sync|d|\.ini)?\.[158])$' || true)
 [ -z "$unexpected" ] || fail "unexpected files: $unexpected"
 
 # The unit as tests/package/check-unit.sh checks it: an install under /usr changes nothing in it.
