@@ -3,7 +3,7 @@
 # NSIS installer in dist/. Usage: scripts/build-windows.sh [build folder, default build-windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --windows
 
 build=${1:-build-windows}
 # -O2 as in every other build (GCC 12 warns falsely about std::string at -O3); the symbols are

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test, demo and benchmark.
+# Installs the Debian packages the project needs to build, test, demo and benchmark on Linux;
+# with --windows, those of the Windows cross-build and its tests under Wine instead (which
+# scripts/build-windows.sh and scripts/test-windows.sh ask for).
 # Idempotent: apt-get runs only when something is missing.
 set -euo pipefail
 
-packages=(
+linux_packages=(
   g++ cmake ninja-build locales
   # The Debian package: cpack's dependency reading (dpkg-shlibdeps) and its file check.
   dpkg-dev file
@@ -19,11 +21,26 @@ packages=(
   libhowardhinnant-date-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
-  g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip
+  # The manual pages: written in scdoc, rendered by man in their test.
+  scdoc man-db
   # The test machine with the kernel's real serial drivers: a QEMU guest whose initramfs is
   # built from a static busybox (tests/hardware/guest-serial.sh).
   qemu-system-x86 busybox-static
 )
+windows_packages=(
+  g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip
+  # Header-only libraries the Windows build shares with the Linux one, and its own receiver
+  # simulator's build.
+  g++ cmake ninja-build libcli11-dev nlohmann-json3-dev libhowardhinnant-date-dev
+  # The window on a desktop of its own under Wine.
+  xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
+)
+
+case ${1:-} in
+  "") packages=("${linux_packages[@]}") ;;
+  --windows) packages=("${windows_packages[@]}") ;;
+  *) echo "usage: scripts/setup.sh [--windows]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -169,9 +169,12 @@ void Synchroniser::converse(RunReport& report, RunMode mode) {
         host_.showMessage("NoAdjust:" + std::to_string(host_.noAdjustLimit()) + "\r" +
                           "補正量  :" + CurrToStr(static_cast<double>(difference), regional_));
 
-    if (mode == RunMode::Query)
+    if (mode == RunMode::Query) {
         report.outcome = RunOutcome::Answered;
-    else if (mayAdjust(difference, host_.noAdjustLimit()))
+        // A first look is where a receiver in another zone shows first.
+        if (const int hours = zoneHoursApart(first->instant, pcAtFirstByte); hours != 0)
+            report.hint = zoneHint(hours);
+    } else if (mayAdjust(difference, host_.noAdjustLimit()))
         setPhase(statusLine, *first, report);
     else
         dontAdjust(first->instant, pcAtFirstByte, report);
@@ -182,14 +185,18 @@ void Synchroniser::dontAdjust(SysTime radio, SysTime pc, RunReport& report) {
     const std::string radioText = RadioTimeText(localDateTime(radio), regional_);
     std::string status = "Don't Adjust [" + radioText + "]";
     state_.Log.WriteLog("[Don't Adjust] RadioClock Time:" + radioText);
-    if (const int hours = wholeHoursApart(radio, pc);
-        hours != 0 && isLocalZone(host_.receiverTimeZone())) {
+    if (const int hours = zoneHoursApart(radio, pc); hours != 0) {
         report.hint = zoneHint(hours);
         state_.Log.WriteLog("[Hint] " + report.hint);
         status += " " + std::to_string(std::abs(hours)) +
                   "時間のずれ: 時刻帯の設定は [Receiver] TimeZone=Asia/Tokyo";
     }
     setStatus(report, status);
+}
+
+int Synchroniser::zoneHoursApart(SysTime radio, SysTime pc) const {
+    // Whole hours only mean another zone when the receiver's replies are read as local time.
+    return isLocalZone(host_.receiverTimeZone()) ? wholeHoursApart(radio, pc) : 0;
 }
 
 SysTime Synchroniser::pcClockAt(std::int64_t bootNs) const {

@@ -65,6 +65,9 @@ private:
     void setClock(const PlacedSeconds& placed, SysTime value, ClockPair reference,
                   const std::string& statusLine, RunReport& report);
     void dontAdjust(SysTime radio, SysTime pc, RunReport& report);
+    // Whole hours between the receiver and the PC that its replies' zone likely explains; 0 when
+    // none.
+    int zoneHoursApart(SysTime radio, SysTime pc) const;
     // Reports the communication error that a silent or faulty receiver is.
     void communicationError(RunReport& report, RunOutcome outcome, const std::string& fault);
     void setStatus(RunReport& report, const std::string& text);

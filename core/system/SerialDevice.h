@@ -100,10 +100,13 @@ private:
 // The default device of a COM name on this system (COMn is /dev/ttyS<n-1> on Linux).
 std::string defaultDevicePath(const std::string& portName);
 
-// How the backend treats the line of a port it opened.
+// How the backend treats the line of a port it opens.
 struct SerialLineOptions {
-    // Where the kernel describes its devices (sysfs on Linux); the line's path is read there.
+    // Where the kernel describes its devices (sysfs on Linux): the line's path is read there,
+    // and which devices are the kernel's console, which is never opened.
     std::string kernelDevices = "/sys";
+    // The kernel's command line, whose console= names a console too.
+    std::string kernelCommandLine = "/proc/cmdline";
     // While the port is open, a USB adapter hands bytes over at once instead of at the ticks of
     // its latency timer (its low-latency mode, set at open and undone at close).
     bool makeFast = true;

@@ -1,23 +1,26 @@
 # Runs at install time for one installed program (TAVRINE_PROGRAM): owner root, group
 # TAVRINE_CLOCK_GROUP, mode 0750, then the capabilities TAVRINE_CLOCK_CAPABILITIES. In that
-# order: a change of owner clears a file's capabilities. Declines, saying what to do instead,
-# when not run by root, for a staged install (DESTDIR: the package does it), when the group is
-# missing or setcap is not there; the program then stays without the right.
+# order: a change of owner clears a file's capabilities. Declines when not run by root (without
+# suggesting the right for a user's own copy), and, saying what to do instead, for a staged
+# install (DESTDIR: the package does it), when the group is missing or setcap is not there; the
+# program then stays without the right.
 set(_file "$ENV{DESTDIR}${TAVRINE_PROGRAM}")
 set(_group "${TAVRINE_CLOCK_GROUP}")
 set(_how "chown root:${_group} ${TAVRINE_PROGRAM} && chmod 0750 ${TAVRINE_PROGRAM} && setcap ${TAVRINE_CLOCK_CAPABILITIES} ${TAVRINE_PROGRAM}")
 
+execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+# A user's own install (~/.local, say) lies in folders that user owns: a copy there with the right
+# could be replaced by anything of theirs, so no way to the right is suggested for it.
+if(NOT _uid STREQUAL "0" AND "$ENV{DESTDIR}" STREQUAL "")
+  message(STATUS "Installed without the right to set the clock: ${_file} (a user's own copy never holds it; the service tavrined sets the clock)")
+  return()
+endif()
 if(_group STREQUAL "")
   message(STATUS "Without the right to set the clock (the service tavrined sets it; -DTAVRINE_CLOCK_GROUP=GROUP gives the right to the members of GROUP): ${_file}")
   return()
 endif()
 if(NOT "$ENV{DESTDIR}" STREQUAL "")
   message(STATUS "Staged in DESTDIR without the right to set the clock: ${_file}; on the target, as root: ${_how}")
-  return()
-endif()
-execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT _uid STREQUAL "0")
-  message(STATUS "Installed without the right to set the clock (not root): ${_file}; to give it to the members of '${_group}', as root: ${_how}")
   return()
 endif()
 execute_process(COMMAND getent group "${_group}" RESULT_VARIABLE _missing OUTPUT_QUIET ERROR_QUIET)

@@ -1,6 +1,7 @@
 // Serial ports on POSIX: exclusive, raw 8N1 at the requested rate, other line settings kept.
 #include "core/system/SerialDevice.h"
 
+#include "platform/posix/KernelConsole.h"
 #include "platform/posix/PortLockFile.h"
 #include "platform/posix/SerialHardware.h"
 #include "platform/posix/SerialLinePath.h"
@@ -215,6 +216,14 @@ public:
         // which must not disturb a run that keeps the port between its own close and reopen.
         struct stat named {};
         if (::stat(path.c_str(), &named) != 0) return failed(systemReason(path, errno));
+        // Opening the console would set it to 9600 baud and write commands onto it.
+        if (S_ISCHR(named.st_mode))
+            if (std::string console =
+                    kernelConsoleName(named.st_rdev, line_.kernelDevices, line_.kernelCommandLine);
+                !console.empty())
+                return failed(path + ": the kernel's console (" + console +
+                              "), never a receiver's port; map the port to the receiver's "
+                              "device ([Ports] in the settings file)");
         // Judged before it is opened: opening is itself an act on some devices.
         if (privileged_)
             if (std::string what = whatInsteadOfSerialHardware(named, privileged_->kernelDevices);

@@ -66,6 +66,16 @@ const Case cases[] = {
      .out = "Radio clock: {time}\nPC clock:    {time}\\.\\d{3}\n"
             "Difference:  {30s}s \\(the PC clock is behind\\)\n"
             "Line:        pseudo-terminal: bytes come as they are written\n"},
+    {.name = "query of a receiver nine hours off gives the time zone hint",
+     .arguments = {"--query"},
+     .environment = {"TAVRINE_SIM_OFFSET=-32400"},
+     .exitStatus = 0,
+     .out = "Radio clock: {time}\nPC clock:    {time}\\.\\d{3}\n"
+            "Difference:  [0-9.,]+s \\(the PC clock is behind\\)\n"
+            "Line:        pseudo-terminal: bytes come as they are written\n",
+     .err = "tavrine-sync-sim: the receiver is 9 hours ahead of this PC: it seems to tell Japan "
+            "time while this PC keeps another time zone; set TimeZone=Asia/Tokyo in the "
+            "\\[Receiver\\] section of the settings file\n"},
     {.name = "not adjusted because of the limit",
      .arguments = {"--no-adjust", "1"},
      .environment = {"TAVRINE_SIM_OFFSET=-600"},

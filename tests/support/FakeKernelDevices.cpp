@@ -41,6 +41,17 @@ std::string FakeKernelDevices::describe(const std::string& devicePath,
     return folder;
 }
 
+void FakeKernelDevices::describeConsole(const std::string& devicePath, const std::string& name,
+                                        bool active) {
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) != 0) throw std::runtime_error("no device " + devicePath);
+    std::filesystem::create_directories(dir_.file("class/tty/" + name));
+    std::filesystem::create_directories(dir_.file("class/tty/console"));
+    writeAttribute(dir_.file("class/tty/" + name + "/dev"),
+                   std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
+    if (active) std::ofstream(dir_.file("class/tty/console/active"), std::ios::app) << name << " ";
+}
+
 void FakeKernelDevices::describeTerminal(const std::string& devicePath, bool hardware) {
     describe(devicePath, hardware ? "devices/platform/fake" : "");
 }

@@ -20,6 +20,9 @@ public:
     // As a USB serial adapter served by `driver`, with its latency timer when not negative.
     void describeUsbAdapter(const std::string& devicePath, const std::string& driver,
                             int latencyMs);
+    // A tty named `name` whose device numbers are those of `devicePath`, listed among the
+    // kernel's active consoles when `active`.
+    void describeConsole(const std::string& devicePath, const std::string& name, bool active);
     // Where the tree is: in place of /sys.
     const std::string& root() const { return dir_.path(); }
 
