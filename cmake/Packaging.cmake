@@ -6,7 +6,17 @@
 include(GNUInstallDirs)
 
 set(_doc ${CMAKE_INSTALL_DATADIR}/doc/tavrine)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${_doc})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+        DESTINATION ${_doc})
+# A native package's changelog, compressed as Debian has it (-n: the same archive each build).
+set(_changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(
+  OUTPUT ${_changelog}
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${_changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+  VERBATIM)
+add_custom_target(tavrine-changelog ALL DEPENDS ${_changelog})
+install(FILES ${_changelog} DESTINATION ${_doc})
 # Examples for the administrator, never active by themselves: the service's settings and the udev
 # rule that gives it the receiver's port.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/tavrine.ini.example
@@ -29,10 +39,11 @@ set(CPACK_PACKAGE_VENDOR "Tavrine developers")
 set(CPACK_PACKAGE_CONTACT "Tavrine developers <tavrine@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "adjusts a PC clock using JJY")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Copies the time of a JJY radio-clock receiver on a serial port to the PC clock: a small
-window program that lives in the notification area and sets the clock every N minutes, the
-command tavrine-sync for servers and cron, and the system service tavrined, which holds the
-receiver's port and the right to set the clock for every user of the machine.")
+    "Copies the time of a JJY radio-clock receiver on a serial port to the PC clock:
+a small window program that lives in the notification area and sets the clock
+every N minutes, the command tavrine-sync for servers and cron, and the system
+service tavrined, which holds the receiver's port and the right to set the
+clock for every user of the machine.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tavrine)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -21,8 +21,9 @@ linux_packages=(
   libhowardhinnant-date-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libx11-dev xvfb xauth x11-utils trayer xdotool imagemagick fonts-ipafont-gothic
-  # The manual pages: written in scdoc, rendered by man in their test.
-  scdoc man-db
+  # The manual pages: written in scdoc, rendered by man in their test; the package checked
+  # against Debian's policy.
+  scdoc man-db lintian
   # The test machine with the kernel's real serial drivers: a QEMU guest whose initramfs is
   # built from a static busybox (tests/hardware/guest-serial.sh).
   qemu-system-x86 busybox-static

@@ -31,6 +31,8 @@ for file in usr/share/applications/tavrine.desktop \
             usr/lib/sysusers.d/tavrine.conf \
             usr/lib/tmpfiles.d/tavrine.conf \
             usr/share/doc/tavrine/README.md \
+            usr/share/doc/tavrine/copyright \
+            usr/share/doc/tavrine/changelog.gz \
             usr/share/doc/tavrine/tavrine.ini.example \
             usr/share/doc/tavrine/60-tavrine-receiver.rules; do
     [ -s "$root/$file" ] || fail "missing $file"
@@ -38,12 +40,12 @@ done
 # The manual pages, where this build made them (it does where scdoc is installed).
 for page in man1/tavrine.1 man1/tavrine-sync.1 man8/tavrined.8 man5/tavrine.ini.5; do
     if [ -f "$build/docs/man/$(basename "$page")" ]; then
-        [ -s "$root/usr/share/man/$page" ] || fail "missing usr/share/man/$page"
+        [ -s "$root/usr/share/man/$page.gz" ] || fail "missing usr/share/man/$page.gz"
     fi
 done
 # Nothing but the package's own folders; no demo, test or build-tree leftovers, and nothing in
 # /etc: the settings and the udev rule are the administrator's, shipped as examples only.
-unexpected=$(cd "$root" && find . -type f | grep -v -E '^\./usr/(bin/tavrine(-sync)?|sbin/tavrined|share/(applications|icons|doc/tavrine)/.*|lib/systemd/system/tavrined\.service|lib/(sysusers|tmpfiles)\.d/tavrine\.conf|share/man/man[158]/tavrine(-sync|d|\.ini)?\.[158])$' || true)
+unexpected=$(cd "$root" && find . -type f | grep -v -E '^\./usr/(bin/tavrine(-sync)?|sbin/tavrined|share/(applications|icons|doc/tavrine)/.*|lib/systemd/system/tavrined\.service|lib/(sysusers|tmpfiles)\.d/tavrine\.conf|share/man/man[158]/tavrine(-sync|d|\.ini)?\.[158]\.gz)$' || true)
 [ -z "$unexpected" ] || fail "unexpected files: $unexpected"
 
 # The unit as tests/package/check-unit.sh checks it: an install under /usr changes nothing in it.
@@ -65,6 +67,15 @@ listing=$(dpkg-deb -c "$deb")
 for file in usr/bin/tavrine usr/bin/tavrine-sync usr/sbin/tavrined; do
     grep -qE "^-rwxr-xr-x root/root .* \./$file\$" <<<"$listing" || fail "$file is not root's 0755"
 done
+# Debian's own checks: no error. What it still warns of is known: the maintainer scripts call
+# systemctl (daemon-reload, and stopping the service on removal), as a unit's package must.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root" ||
+        true
+    lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian finds errors in the package"
+else
+    echo "lintian is missing: the package is not checked against Debian's policy"
+fi
 control="$work/control"
 dpkg-deb -e "$deb" "$control"
 for script in postinst prerm postrm; do
