@@ -43,7 +43,11 @@ const bool childPartRan = [] {
     const char* locks = std::getenv(ChildLocks);
     if (device == nullptr || locks == nullptr) return false;
     FixedPortMap map(device);
-    auto opener = makeSystemSerialPortOpener(&map, locks);
+    // The shim numbers the terminal as a UART (ttyS0 for the first pseudo-terminal), which may
+    // be this machine's console: an empty description of the kernel's devices keeps the
+    // machine's own consoles out of the test.
+    auto opener = makeSystemSerialPortOpener(
+        &map, locks, SerialLineOptions{.kernelDevices = locks, .kernelCommandLine = "/dev/null"});
     SerialOpenResult opened = opener->open("COM3", 9600);
     std::cout << "open: " << (opened.device ? "opened" : opened.failure) << "\n";
     if (opened.device) {
