@@ -17,16 +17,7 @@ trap 'rm -rf "$work"' EXIT
 # Only this user may write there (apt then downloads as this user, not as its sandbox user):
 # nobody else can slip another package in before it is unpacked.
 chmod 0700 "$work"
-download() { (cd "$work" && apt-get download -q chrony >/dev/null 2>&1); }
-if ! download; then
-  # A fresh machine may not know the package yet.
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "fetch-chrony.sh: 'apt-get download chrony' failed; as root, run 'apt-get update'" >&2
-    exit 1
-  fi
-  apt-get update -qq
-  download
-fi
+scripts/download-package.sh chrony "$work" || exit 1
 mkdir -p "$dest"
 dpkg -x "$work"/chrony_*.deb "$dest"
 echo "$dest"

@@ -40,16 +40,12 @@ if [ -s "$dest/load-order" ] && [ -s "$dest/vmlinuz" ]; then
     exit 0
 fi
 
-download() { (cd "$work" && apt-get download -q "$package" >/dev/null 2>&1); }
-if ! download; then
-    # A fresh machine may know the name but not yet the file's current version.
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "guest-kernel.sh: 'apt-get download $package' failed; as root, run 'apt-get update'" >&2
-        exit 77
-    fi
-    apt-get update -qq
-    download
-fi
+# A fresh machine may know the name but not yet the file's current version; an ordinary user
+# then cannot have it, and the test is skipped.
+status=0
+"$(dirname "$0")/../../scripts/download-package.sh" "$package" "$work" || status=$?
+[ "$status" -ne 3 ] || exit 77
+[ "$status" -eq 0 ] || exit 1
 unpacked=$work/kernel-package
 dpkg -x "$work/$package"_*.deb "$unpacked"
 release=${package#linux-image-}
