@@ -8,6 +8,12 @@
 
 namespace tavrine {
 
+// Unix98 pseudo-terminal slaves (majors 136 to 143), which sysfs does not describe.
+bool isPseudoTerminal(dev_t device);
+
+// Where `kernelDevices` (sysfs) describes the character device `device`: <dir>/dev/char/M:m.
+std::string kernelDeviceEntry(dev_t device, const std::string& kernelDevices);
+
 // `path` (absolute) with every symbolic link on it followed, refusing any link that the user
 // who started this program (its real user ID) owns. Empty with `reason` set when refused.
 std::string followLinksNotOwnedByTheUser(const std::string& path, std::string& reason);

@@ -14,17 +14,22 @@
 namespace tavrine {
 namespace {
 
-// Unix98 pseudo-terminal slaves; only used to name what sysfs does not describe.
-bool isPseudoTerminalMajor(unsigned major) {
-    return major >= 136 && major <= 143;
-}
-
 std::string lastComponent(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
+
+bool isPseudoTerminal(dev_t device) {
+    const unsigned major = ::major(device);
+    return major >= 136 && major <= 143;
+}
+
+std::string kernelDeviceEntry(dev_t device, const std::string& kernelDevices) {
+    return kernelDevices + "/dev/char/" + std::to_string(::major(device)) + ":" +
+           std::to_string(::minor(device));
+}
 
 std::string followLinksNotOwnedByTheUser(const std::string& path, std::string& reason) {
     std::string pending = path;
@@ -76,12 +81,10 @@ std::string whatInsteadOfSerialHardware(const struct stat& st, const std::string
     if (S_ISDIR(st.st_mode)) return "a folder";
     if (S_ISBLK(st.st_mode)) return "a block device";
     if (!S_ISCHR(st.st_mode)) return "not a device";
-    const unsigned major = ::major(st.st_rdev);
-    const std::string entry = kernelDevices + "/dev/char/" + std::to_string(major) + ":" +
-                              std::to_string(::minor(st.st_rdev));
+    const std::string entry = kernelDeviceEntry(st.st_rdev, kernelDevices);
     struct stat described {};
     if (::stat(entry.c_str(), &described) != 0)
-        return isPseudoTerminalMajor(major) ? "a pseudo-terminal"
+        return isPseudoTerminal(st.st_rdev) ? "a pseudo-terminal"
                                             : "a device the kernel does not describe";
     char subsystem[PATH_MAX];
     if (::realpath((entry + "/subsystem").c_str(), subsystem) == nullptr ||

@@ -2,7 +2,7 @@
 // core has "type" (and, on an 8250, "rx_trig_bytes") there, a USB adapter a "device" on the USB.
 #include "platform/posix/SerialLinePath.h"
 
-#include <sys/sysmacros.h>
+#include "platform/posix/SerialHardware.h"
 
 #include <climits>
 #include <cstdlib>
@@ -11,11 +11,6 @@
 
 namespace tavrine {
 namespace {
-
-std::string entryOf(dev_t device, const std::string& kernelDevices) {
-    return kernelDevices + "/dev/char/" + std::to_string(::major(device)) + ":" +
-           std::to_string(::minor(device));
-}
 
 // An attribute's first line; empty when there is none. Attributes are short: a longer text is
 // not one.
@@ -52,15 +47,11 @@ std::string uartTypeName(int type) {
     return "type " + std::to_string(type);
 }
 
-bool isPseudoTerminalMajor(unsigned major) {
-    return major >= 136 && major <= 143;
-}
-
 } // namespace
 
 SerialLinePath describeSerialLine(dev_t device, const std::string& kernelDevices) {
     SerialLinePath path;
-    const std::string entry = entryOf(device, kernelDevices);
+    const std::string entry = kernelDeviceEntry(device, kernelDevices);
     if (const int type = numberAttribute(entry + "/type", -1); type >= 0) {
         path.kind = SerialLinePath::Kind::Uart;
         path.chip = uartTypeName(type);
@@ -75,7 +66,7 @@ SerialLinePath describeSerialLine(dev_t device, const std::string& kernelDevices
         return path;
     }
     // Pseudo-terminals have no entry at all.
-    if (subsystem.empty() && isPseudoTerminalMajor(::major(device)))
+    if (subsystem.empty() && isPseudoTerminal(device))
         path.kind = SerialLinePath::Kind::PseudoTerminal;
     return path;
 }

@@ -12,7 +12,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,13 +23,6 @@
 
 namespace tavrine {
 namespace {
-
-// Unix98 pseudo-terminal slaves use majors 136 to 143; they deliver a byte the moment it is
-// written, so no character time passes between its start and its arrival.
-bool isPseudoTerminal(dev_t device) {
-    unsigned major = ::major(device);
-    return major >= 136 && major <= 143;
-}
 
 speed_t speedFor(int baudRate) {
     return baudRate == 4800 ? B4800 : B9600;
@@ -254,6 +246,8 @@ public:
         // TIOCEXCL keeps out other users as well, but only on a real port: there it ends with
         // the last close, while a pseudo-terminal whose master keeps it open would keep the
         // flag after a killed run and refuse every later open but root's.
+        // A pseudo-terminal delivers a byte the moment it is written: no character time passes
+        // between its start and its arrival.
         const bool pty = isPseudoTerminal(opened.st_rdev);
         if (!pty && ioctl(fd.get(), TIOCEXCL) != 0) return failed(systemReason(path, errno));
         if (int error = configure(fd.get(), baudRate); error != 0) {

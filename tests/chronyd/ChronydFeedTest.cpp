@@ -6,6 +6,7 @@
 #include "tests/cli/ChildProcess.h"
 #include "tests/cli/CommandRig.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WithoutClockRight.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,7 @@ std::string chronyFolder() {
 std::vector<std::string> commandLine(const std::string& program,
                                      const std::vector<std::string>& arguments,
                                      bool realtime = false) {
-    std::vector<std::string> line;
-    if (::geteuid() == 0)
-        line = {"/usr/bin/setpriv", "--bounding-set=-sys_time", "--inh-caps=-sys_time"};
+    std::vector<std::string> line = test::withoutClockRight({});
     rlimit rtprio{};
     if (realtime &&
         (::geteuid() == 0 || (::getrlimit(RLIMIT_RTPRIO, &rtprio) == 0 && rtprio.rlim_cur >= 10)))

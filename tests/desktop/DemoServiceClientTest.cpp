@@ -7,6 +7,7 @@
 #include "tests/desktop/ChildProcess.h"
 #include "tests/desktop/XSession.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WithoutClockRight.h"
 #include "tools/receiver_sim/ReceiverSimulator.h"
 
 #include <QGuiApplication>
@@ -27,16 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::desktop;
 using test::waitFor;
+using test::withoutClockRight;
 
 const std::string Title = "Tavrine [0.02a]";
-
-// `argv` without the right to set the clock where this user has it (an ordinary user never has).
-std::vector<std::string> withoutClockRight(std::vector<std::string> argv) {
-    if (::geteuid() == 0)
-        argv.insert(argv.begin(),
-                    {"/usr/bin/setpriv", "--bounding-set=-sys_time", "--inh-caps=-sys_time"});
-    return argv;
-}
 
 class DemoAsServiceClient : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 
 #include "cli/ServiceProtocol.h"
 #include "tests/cli/CommandRig.h"
+#include "tests/support/WithoutClockRight.h"
 #include "tools/receiver_sim/ChronySocketListener.h"
 
 #include <gtest/gtest.h>
@@ -139,17 +140,11 @@ TEST(ServiceLife, TheRealServiceRefusesASettingsFileOthersMayChange) {
     ServiceRig rig;
     rig.writeSettings();
     ::chmod(rig.settingsFile.c_str(), 0666);
-    std::vector<std::string> arguments{TAVRINED_PATH, "--config", rig.settingsFile, "--log-dir",
-                                       rig.logFolder, "--socket", rig.socketPath,   "--foreground"};
-    // Only root can drop the right from its bounding set; anyone else never had it.
-    std::string program = TAVRINED_PATH;
-    arguments.erase(arguments.begin());
-    if (::geteuid() == 0) {
-        arguments.insert(arguments.begin(),
-                         {"--bounding-set=-sys_time", "--inh-caps=-sys_time", TAVRINED_PATH});
-        program = "/usr/bin/setpriv";
-    }
-    const ChildResult result = ChildProcess(program, arguments, {}, rig.dir.path()).wait();
+    const std::vector<std::string> line =
+        withoutClockRight({TAVRINED_PATH, "--config", rig.settingsFile, "--log-dir", rig.logFolder,
+                           "--socket", rig.socketPath, "--foreground"});
+    const ChildResult result =
+        ChildProcess(line.front(), {line.begin() + 1, line.end()}, {}, rig.dir.path()).wait();
     EXPECT_EQ(result.exitStatus, 78) << result.err;
     EXPECT_FALSE(std::filesystem::exists(rig.socketPath));
     EXPECT_TRUE(rig.receiver.commands().empty());
