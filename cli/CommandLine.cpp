@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "core/settings/FeedSettings.h"
 #include "core/system/TimeZones.h"
 
 #include <CLI/CLI.hpp>
@@ -55,8 +56,8 @@ void defineOptions(CLI::App& app, CommandOptions& o) {
     app.allow_extras(); // reported below in the command's own words
     app.description(
         R"(Sets this computer's clock once from the JJY radio-clock receiver and exits; or, with
---chrony-socket, hands chrony a reading every interval until it is stopped, never setting the
-clock itself.
+--chrony-socket or --ntp-shm, hands a time server (chrony, ntpd, ntpsec) a reading every
+interval until it is stopped, never setting the clock itself.
 It reads the settings of the Tavrine window program installed beside it (tavrine.ini) and
 appends to its log (tavrineYYMMDD.log, or .csv), so both share one receiver and one history:
 beside the programs when this user may write there (and they are not installed in a prefix),
@@ -70,8 +71,8 @@ An adjustment and a query's answer go to standard output (UTF-8); every run that
 clock alone, and every error, goes to standard error.
 
 Exit status:
-  0   the clock was adjusted (with --query: the receiver answered; with --chrony-socket:
-      stopped on request)
+  0   the clock was adjusted (with --query: the receiver answered; with --chrony-socket or
+      --ntp-shm: stopped on request; with --print-refclock: the lines were printed)
   1   not adjusted: the difference reached the no-adjust limit
   2   the receiver did not answer, is not adjusted to the radio signal, or is faulty (a
       reply empty, cut short or not of its form; the time to be set not agreeing with the
@@ -167,9 +168,29 @@ With --service, also:
                        o.chronySocket = v;
                        return std::string{};
                    })
-        ->group("Chrony feed");
-    addValueOption(app, "--interval", "SECONDS",
-                   "seconds between samples for --chrony-socket (default 16)",
+        ->group("Time server feed");
+    addValueOption(app, "--ntp-shm", "UNIT",
+                   "the same, into the NTP shared-memory segment of UNIT (0 to 255; key\n"
+                   "0x4e545030 + UNIT), as ntpd and ntpsec (refclock shm unit UNIT) and\n"
+                   "chrony (refclock SHM UNIT) read it; with --chrony-socket, both get\n"
+                   "every sample",
+                   [&o](const std::string& v) {
+                       o.ntpShmUnit = parseNtpShmUnit(v);
+                       if (!o.ntpShmUnit) return "'" + v + "' is not a unit from 0 to 255";
+                       return std::string{};
+                   })
+        ->group("Time server feed");
+    addValueOption(app, "--ntp-shm-mode", "MODE",
+                   "the segment's permissions in octal when the feed makes it (default\n"
+                   "0600 for units 0 and 1, 0666 from 2, as the servers make it)",
+                   [&o](const std::string& v) {
+                       o.ntpShmMode = parseNtpShmMode(v);
+                       if (!o.ntpShmMode)
+                           return "'" + v + "' is not octal permissions such as 0600";
+                       return std::string{};
+                   })
+        ->group("Time server feed");
+    addValueOption(app, "--interval", "SECONDS", "seconds between samples of a feed (default 16)",
                    [&o](const std::string& v) {
                        auto seconds = parseWholeNumber(v);
                        if (!seconds || *seconds < 1)
@@ -177,7 +198,18 @@ With --service, also:
                        o.intervalSeconds = *seconds;
                        return std::string{};
                    })
-        ->group("Chrony feed");
+        ->group("Time server feed");
+    addValueOption(app, "--print-refclock", "SERVER",
+                   "print the lines that make SERVER (chrony, ntpsec or ntpd) take this\n"
+                   "feed, for the feed's settings or options, their error bounds from a\n"
+                   "few query runs on the port; never sets the clock",
+                   [&o](const std::string& v) {
+                       if (v != "chrony" && v != "ntpsec" && v != "ntpd")
+                           return "'" + v + "' is not one of chrony, ntpsec, ntpd";
+                       o.printRefclock = v;
+                       return std::string{};
+                   })
+        ->group("Time server feed");
 
     addFlag(app, "--history",
             "show the runs in the logs instead of running: the PC clock's\n"
@@ -279,20 +311,26 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     defineOptions(app, parsed.options);
     parsed.error = parseArguments(app, arguments);
     if (!parsed.error.empty()) return parsed;
-    // Feeding chrony runs until stopped and reports only changes: one run's answers do not fit.
+    // A feed runs until stopped and reports only changes: one run's answers do not fit.
     const CommandOptions& o = parsed.options;
+    const bool feeds = o.chronySocket || o.ntpShmUnit;
     if (o.serviceSocket && !o.service)
         parsed.error = "--socket names the service's socket for --service";
     else if (o.service &&
-             (o.query || o.history || o.chronySocket || o.port || o.noAdjustLimit ||
+             (o.query || o.history || feeds || o.printRefclock || o.port || o.noAdjustLimit ||
               o.receiverZone || o.temperature || o.csvLog || o.configFile || o.logDirectory))
         parsed.error = "--service goes only with --socket and --json: the service runs with "
                        "the administrator's settings";
-    else if (o.intervalSeconds && !o.chronySocket)
-        parsed.error = "--interval is the time between samples for --chrony-socket";
-    else if (o.chronySocket && (o.query || o.json))
-        parsed.error = std::string("--chrony-socket does not go with ") +
-                       (o.query ? "--query" : "--json") + ": it never sets the clock anyway";
+    else if (o.ntpShmMode && !o.ntpShmUnit)
+        parsed.error = "--ntp-shm-mode gives the permissions of the segment of --ntp-shm";
+    else if (o.printRefclock && (o.query || o.json || o.history || o.intervalSeconds))
+        parsed.error = "--print-refclock goes only with the settings and the feed's options";
+    else if (o.intervalSeconds && !feeds)
+        parsed.error = "--interval is the time between samples for --chrony-socket or --ntp-shm";
+    else if (feeds && !o.printRefclock && (o.query || o.json))
+        parsed.error = std::string(o.chronySocket ? "--chrony-socket" : "--ntp-shm") +
+                       " does not go with " + (o.query ? "--query" : "--json") +
+                       ": it never sets the clock anyway";
     return parsed;
 }
 

@@ -1,25 +1,29 @@
 #include "cli/SyncCommand.h"
 
-#include "cli/ChronyFeedLoop.h"
 #include "cli/CommandHost.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandResult.h"
+#include "cli/FeedLoop.h"
 #include "cli/HistoryCommand.h"
 #include "cli/JsonReport.h"
 #include "cli/PrivilegedRun.h"
+#include "cli/RefclockLines.h"
 #include "cli/ReportText.h"
 #include "cli/RunResult.h"
 #include "cli/RunSettings.h"
 #include "cli/ServiceCommand.h"
+#include "cli/Utf8Text.h"
 #include "core/AppState.h"
 #include "core/UConst.h"
 #include "core/rtl/DateTimeText.h"
+#include "core/settings/FeedSettings.h"
 #include "core/sync/Synchroniser.h"
 #include "core/system/ProgramFolders.h"
 #include "core/system/TimeZones.h"
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 namespace tavrine {
 namespace {
@@ -55,6 +59,46 @@ void printResult(const CommandResult& result, const CommandOptions& options,
     context.err << text.err;
     context.out.flush();
     context.err.flush();
+}
+
+// The feed the options name, else the settings file's.
+FeedSettings feedSettingsFor(const CommandOptions& options, const FeedSettings& fromFile) {
+    if (!options.chronySocket && !options.ntpShmUnit) return fromFile;
+    FeedSettings settings;
+    settings.targets = {options.chronySocket.value_or(""), options.ntpShmUnit, options.ntpShmMode};
+    settings.interval = std::chrono::seconds(
+        options.intervalSeconds.value_or(FeedSettings::DefaultFeedIntervalSeconds));
+    return settings;
+}
+
+// A few query runs on the port tell how its path holds the replies' first bytes.
+constexpr int RefclockMeasureRuns = 5;
+
+int printRefclock(Synchroniser& sync, const std::string& server, const FeedSettings& feed,
+                  const std::string& port, CommandContext& context) {
+    LineMeasurement measured;
+    measured.port = port;
+    for (int run = 0; run < RefclockMeasureRuns; ++run) {
+        context.err << context.programName << ": measuring the line, query run " << run + 1
+                    << " of " << RefclockMeasureRuns << "\n"
+                    << std::flush;
+        const RunReport report = queryRun(sync);
+        ++measured.runs;
+        if (!report.linePath.empty()) measured.linePath = report.linePath;
+        if (report.outcome == RunOutcome::Answered && report.firstByteHeldNs) {
+            measured.line.add(*report.firstByteHeldNs);
+            continue;
+        }
+        if (measured.failure.empty()) measured.failure = feedSampleFor(report, 0).reason;
+        // A port that cannot be opened stays so: measuring on only loses time.
+        if (report.outcome == RunOutcome::OpenFailed || report.outcome == RunOutcome::Busy) break;
+    }
+    // The lines hold the port's path and the settings' paths as the system and the file say.
+    std::istringstream lines(refclockLines(server, feed.targets, feed.interval, measured));
+    for (std::string line; std::getline(lines, line);)
+        context.out << printableText(line) << "\n";
+    context.out << std::flush;
+    return ExitAdjusted;
 }
 
 } // namespace
@@ -112,14 +156,19 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     CommandHost host(settings.port, settings.noAdjustLimit, settings.receiverZone,
                      settings.timeReplies, context.err);
     Synchroniser sync(state, host, regional);
-    if (options.chronySocket) {
+    if (options.printRefclock || options.chronySocket || options.ntpShmUnit) {
+        const LoadedFeedSettings fromFile = readFeedSettings(TIniFile(configFile));
+        if (options.printRefclock && !options.chronySocket && !options.ntpShmUnit &&
+            !fromFile.problem.empty())
+            return badUsage(context, configFile + ": " + fromFile.problem);
+        const FeedSettings feed = feedSettingsFor(options, fromFile.settings);
         // The runs' own lines would come again every interval: the feed logs what changes.
         EventLog feedLog = state.Log;
         state.Log.LogFileName.clear();
-        const ChronyFeedSettings feed{*options.chronySocket,
-                                      std::chrono::seconds(options.intervalSeconds.value_or(16)),
-                                      settings.noAdjustLimit};
-        return runChronyFeedLoop(sync, feed, feedLog, context);
+        if (options.printRefclock)
+            return printRefclock(sync, *options.printRefclock, feed, settings.port, context);
+        return runFeedLoop(sync, {feed.targets, feed.interval, settings.noAdjustLimit}, feedLog,
+                           context);
     }
 
     const CommandResult result = runAndReport(sync, options.query ? RunMode::Query : RunMode::Set,

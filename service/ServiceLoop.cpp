@@ -28,9 +28,9 @@ void ServiceLoop::describe() {
 }
 
 std::string ServiceLoop::runningStatus() const {
-    if (settings_.feedsChrony())
-        return "feeding chrony from " + settings_.port + " every " +
-               std::to_string(settings_.chronyIntervalSeconds) + " s";
+    if (settings_.feeds())
+        return "feeding " + feedTargetsText(settings_.feed.targets) + " from " + settings_.port +
+               " every " + std::to_string(settings_.feed.interval.count()) + " s";
     return "setting the clock from " + settings_.port + " every " +
            std::to_string(settings_.intervalMinutes) + " min";
 }
@@ -93,9 +93,9 @@ void ServiceLoop::runOnce() {
     notify_.keepAlive(clock_.bootNanoseconds());
     const ServiceRunner::Result result = runner_->run();
     state_.runFinished(result.run, result.failed);
-    if (!result.chronyLine.empty())
-        messages_ << "tavrined: " << printableText(result.chronyLine) << "\n" << std::flush;
-    else if (!settings_.feedsChrony())
+    for (const std::string& line : result.feedLines)
+        messages_ << "tavrined: " << printableText(line) << "\n" << std::flush;
+    if (!settings_.feeds())
         messages_ << "tavrined: " << printableText(result.command.report.statusText) << "\n"
                   << std::flush;
     notify_.status(runningStatus() + "; last: " + result.run["outcome"].get<std::string>());

@@ -29,7 +29,7 @@ void ServiceRunner::pointLogAtToday() {
         logFileNameFor(places_.logBase, localDateTime(clock_.now()), settings_.csvLog);
     feedLog_.LogFileName = today;
     // The feed's runs only query, and a line each interval would drown the changes.
-    state_.Log.LogFileName = settings_.feedsChrony() ? "" : today;
+    state_.Log.LogFileName = settings_.feeds() ? "" : today;
 }
 
 void ServiceRunner::logEvent(const std::string& text) {
@@ -40,17 +40,17 @@ void ServiceRunner::logEvent(const std::string& text) {
 ServiceRunner::Result ServiceRunner::run() {
     pointLogAtToday();
     Result result;
-    const RunMode mode = settings_.feedsChrony() ? RunMode::Query : RunMode::Set;
+    const RunMode mode = settings_.feeds() ? RunMode::Query : RunMode::Set;
     result.command = runAndReport(sync_, mode, host_, state_, *ports_.map, settings_.noAdjustLimit);
-    if (settings_.feedsChrony()) {
+    if (settings_.feeds()) {
         // A conversion error gives no reading, as a faulty reply does.
         RunReport report = result.command.report;
         if (result.command.conversionError) {
             report.outcome = RunOutcome::ReceiverFault;
             report.receiverFault = *result.command.conversionError;
         }
-        result.chronyLine =
-            feed_.feed(report, settings_.noAdjustLimit, settings_.chronySocket).loggedLine;
+        result.feedLines =
+            feed_.feed(report, settings_.noAdjustLimit, settings_.feed.targets).loggedLines;
     }
     result.run = jsonReportObject(result.command);
     result.failed = result.command.exitStatus != ExitAdjusted;
@@ -65,7 +65,8 @@ ServiceRunner::Result ServiceRunner::run() {
 Json ServiceRunner::describe() const {
     Json service;
     service["version"] = VersionText;
-    service["mode"] = settings_.feedsChrony() ? "chrony" : "set";
+    const FeedTargets& feed = settings_.feed.targets;
+    service["mode"] = !feed.chronySocket.empty() ? "chrony" : feed.ntpShmUnit ? "ntp" : "set";
     service["online"] = true;
     service["intervalSeconds"] = static_cast<long long>(settings_.interval().count());
     service["port"] = settings_.port;
@@ -76,7 +77,8 @@ Json ServiceRunner::describe() const {
     service["temperature"] = settings_.temperature;
     service["csvLog"] = settings_.csvLog;
     service["logFolder"] = logFolderOf(places_.logBase);
-    if (settings_.feedsChrony()) service["chronySocket"] = settings_.chronySocket;
+    if (!feed.chronySocket.empty()) service["chronySocket"] = feed.chronySocket;
+    if (feed.ntpShmUnit) service["ntpShmUnit"] = *feed.ntpShmUnit;
     return service;
 }
 

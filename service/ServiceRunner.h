@@ -1,5 +1,5 @@
 // What one reading of the settings file makes of the service's runs: the port, the receiver's
-// dialogue, the day-named log and, for chrony, the feed.
+// dialogue, the day-named log and, for time servers, the feed.
 #pragma once
 
 #include "cli/CommandHost.h"
@@ -7,7 +7,7 @@
 #include "cli/JsonText.h"
 #include "cli/PrivilegedRun.h"
 #include "core/AppState.h"
-#include "core/chrony/ChronyFeed.h"
+#include "core/feed/TimeServerFeed.h"
 #include "core/rtl/RegionalSettings.h"
 #include "core/sync/Synchroniser.h"
 #include "service/MetricsFile.h"
@@ -18,6 +18,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tavrine {
 
@@ -39,9 +40,9 @@ public:
 
     struct Result {
         CommandResult command;
-        Json run;               // tavrine-sync --json's object
-        bool failed = false;    // neither adjusted nor answered
-        std::string chronyLine; // what the feed logged, when it logged a change
+        Json run;                           // tavrine-sync --json's object
+        bool failed = false;                // neither adjusted nor answered
+        std::vector<std::string> feedLines; // what the feed logged, when it logged a change
     };
     // One run: sets the clock, or reads the receiver and feeds chrony.
     Result run();
@@ -62,7 +63,7 @@ private:
     CommandHost host_;
     Synchroniser sync_;
     EventLog feedLog_; // chrony mode: the feed logs what changes, not every run
-    ChronyFeed feed_;
+    TimeServerFeed feed_;
     std::optional<MetricsFile> metrics_;
 };
 

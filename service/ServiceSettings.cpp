@@ -10,7 +10,7 @@
 namespace tavrine {
 
 std::chrono::seconds ServiceSettings::interval() const {
-    if (feedsChrony()) return std::chrono::seconds(chronyIntervalSeconds);
+    if (feeds()) return feed.interval;
     return std::chrono::minutes(intervalMinutes);
 }
 
@@ -30,16 +30,15 @@ LoadedServiceSettings loadServiceSettings(const std::string& file) {
     s.csvLog = ini.ReadBool(SettingsSection, KeyCsvLog, DefaultCsvLog);
     s.receiverZone = ini.ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
     s.timeReplies = readTimeReplies(ini);
-    s.chronySocket = ini.ReadString(ChronySection, KeyChronySocket, "");
-    s.chronyIntervalSeconds =
-        ini.ReadInteger(ChronySection, KeyChronyInterval, DefaultChronyIntervalSeconds);
+    const LoadedFeedSettings feed = readFeedSettings(ini);
+    s.feed = feed.settings;
     s.metricsFile = ini.ReadString(ServiceSection, KeyMetrics, "");
 
     // The window's spin edit keeps the interval within these bounds; the file is typed by hand.
     if (s.intervalMinutes < 1 || s.intervalMinutes > 999999999)
         loaded.problem = file + ": [Tavrine] Interval must be 1 to 999999999 minutes";
-    else if (s.feedsChrony() && (s.chronyIntervalSeconds < 1 || s.chronyIntervalSeconds > 86400))
-        loaded.problem = file + ": [Chrony] Interval must be 1 to 86400 seconds";
+    else if (!feed.problem.empty())
+        loaded.problem = file + ": " + feed.problem;
     else if (!isKnownTimeZone(s.receiverZone))
         loaded.problem = file + ": [Receiver] TimeZone '" + s.receiverZone +
                          "' is not a time zone of this system";

@@ -1,6 +1,8 @@
 // What tavrined does, as the administrator's settings file says: the window program's keys,
-// the receiver's, chrony's and the service's own.
+// the receiver's, the feed's and the service's own.
 #pragma once
+
+#include "core/settings/FeedSettings.h"
 
 #include <chrono>
 #include <string>
@@ -8,9 +10,7 @@
 namespace tavrine {
 
 constexpr const char* ServiceSection = "Service";
-constexpr const char* KeyMetrics = "Metrics";         // a Prometheus text file to keep up to date
-constexpr const char* KeyChronyInterval = "Interval"; // [Chrony]: seconds between samples
-constexpr int DefaultChronyIntervalSeconds = 16;
+constexpr const char* KeyMetrics = "Metrics"; // a Prometheus text file to keep up to date
 
 struct ServiceSettings {
     std::string port;         // COMn as the file names it; the run validates it
@@ -20,11 +20,10 @@ struct ServiceSettings {
     bool csvLog = false;
     std::string receiverZone = "local";
     int timeReplies = 3;
-    std::string chronySocket; // non-empty: feed chrony instead of setting the clock
-    int chronyIntervalSeconds = DefaultChronyIntervalSeconds;
+    FeedSettings feed;       // time servers to feed instead of setting the clock; empty: none
     std::string metricsFile; // empty: none
 
-    bool feedsChrony() const { return !chronySocket.empty(); }
+    bool feeds() const { return !feed.targets.empty(); }
     // From the start of one run to the start of the next.
     std::chrono::seconds interval() const;
 };

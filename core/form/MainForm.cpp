@@ -5,6 +5,7 @@
 #include "core/form/ServiceTexts.h"
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
+#include "core/settings/FeedSettings.h"
 #include "core/settings/ReceiverSettings.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/system/TimeZones.h"
@@ -24,7 +25,7 @@ const std::string StartText = std::string(ProductName) + " Version" + VersionTex
 MainForm::MainForm(AppState& state, MainFormView& view, OneShotTimer& timer, ProgramFiles files,
                    const RegionalSettings& regional, ServiceClientForm* service)
     : state_(state), view_(view), files_(std::move(files)), regional_(regional),
-      synchroniser_(state, *this, regional), chronyFeed_(state.Log),
+      synchroniser_(state, *this, regional), feed_(state.Log),
       timer1_(timer, [this] { Timer1Timer(); }), service_(service) {}
 
 bool MainForm::handled(const std::function<void()>& body) {
@@ -175,17 +176,17 @@ void MainForm::Timer1Timer() {
 }
 
 void MainForm::TimeGetSet() {
-    if (const std::string socket = chronySocket(); !socket.empty())
-        handled([&] { feedChrony(socket); });
+    const LoadedFeedSettings feed = readFeedSettings(TIniFile(files_.settingsFile));
+    // A mistyped feed must not turn the runs into ones that set the clock.
+    if (!feed.problem.empty())
+        setStatusText("[Error]" + feed.problem);
+    else if (!feed.settings.targets.empty())
+        handled([&] { feedServers(feed.settings.targets); });
     else
         handled([this] { synchroniser_.TimeGetSet(); });
 }
 
-std::string MainForm::chronySocket() const {
-    return TIniFile(files_.settingsFile).ReadString(ChronySection, KeyChronySocket, "");
-}
-
-void MainForm::feedChrony(const std::string& socketPath) {
+void MainForm::feedServers(const FeedTargets& targets) {
     RunReport report;
     try {
         report = synchroniser_.TimeGetSet(RunMode::Query);
@@ -193,20 +194,23 @@ void MainForm::feedChrony(const std::string& socketPath) {
         // Missed as any fault; the error box follows as for every run.
         report.outcome = RunOutcome::ReceiverFault;
         report.receiverFault = e.what();
-        chronyFeed_.feed(report, noAdjustLimit(), socketPath);
+        feed_.feed(report, noAdjustLimit(), targets);
         throw;
     }
-    const ChronyFeed::Step step = chronyFeed_.feed(report, noAdjustLimit(), socketPath);
+    const TimeServerFeed::Step step = feed_.feed(report, noAdjustLimit(), targets);
+    const std::string label = targets.chronySocket.empty() ? "NTP" : "Chrony";
     if (step.sent) {
-        setStatusText("Chrony " + TimeToStr(localDateTime(state_.clock.now()), regional_) + "(" +
+        setStatusText(label + " " + TimeToStr(localDateTime(state_.clock.now()), regional_) + "(" +
                       CurrToStr(step.sent->offsetSeconds, regional_) + "s)<" +
                       report.clockStatusLine + ">");
     } else if (step.held && report.radioTime) {
         // A single reading is sent once the next one agrees with it.
-        setStatusText("Chrony [" + RadioTimeText(localDateTime(*report.radioTime), regional_) +
+        setStatusText(label + " [" + RadioTimeText(localDateTime(*report.radioTime), regional_) +
                       "] 確認待ち");
     } else if (step.sendFailed) {
-        setStatusText("[Error]chronyに時刻を渡せません。(" + step.problem + ")");
+        setStatusText(
+            std::string(step.failedTag == "[Ntp]" ? "[Error]NTPサーバーに" : "[Error]chronyに") +
+            "時刻を渡せません。(" + step.problem + ")");
     } else if (report.outcome == RunOutcome::Answered && report.radioTime) {
         // The limit refused the reading, as it refuses a set.
         setStatusText("Don't Adjust [" +

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "core/chrony/ChronyFeed.h"
+#include "core/feed/TimeServerFeed.h"
 #include "core/form/MainFormView.h"
 #include "core/form/RepeatTimer.h"
 #include "core/form/ServiceClientForm.h"
@@ -70,10 +70,9 @@ private:
     void showMessage(const std::string& text) override { view_.showMessage(text); }
     void processEvents(std::chrono::nanoseconds maxWait) override { view_.processEvents(maxWait); }
 
-    // With a chrony socket in the settings, a run hands its reading to chrony and never sets
-    // the clock; empty: runs set it.
-    std::string chronySocket() const;
-    void feedChrony(const std::string& socketPath);
+    // With a time server to feed in the settings (chrony's socket, NTP shared memory), a run
+    // hands its reading to it and never sets the clock.
+    void feedServers(const FeedTargets& targets);
     // Runs a handler's body; a refused settings write or a conversion error ends the body and
     // shows the error box, as the application object does. False when it ended that way.
     bool handled(const std::function<void()>& body);
@@ -86,7 +85,7 @@ private:
     ProgramFiles files_;
     const RegionalSettings& regional_;
     Synchroniser synchroniser_;
-    ChronyFeed chronyFeed_;
+    TimeServerFeed feed_;
     RepeatTimer timer1_;
     ServiceClientForm* service_;
     bool startupFinished_ = false;

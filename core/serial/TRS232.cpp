@@ -74,17 +74,19 @@ bool TRS232::Fetch(std::chrono::milliseconds timeout) {
     const std::size_t count = FHandle->read(timeout, buffer, sizeof buffer);
     if (count == 0) return false;
     const std::int64_t characterNs = CharacterNs();
+    const std::int64_t readNs = clock_.bootNanoseconds();
     // The last byte of the read could be handed over no sooner than the device's character time
     // after it began; each byte before it began at least one character time earlier still.
-    std::int64_t lastStartNs = clock_.bootNanoseconds() - FHandle->characterTime().count();
+    std::int64_t lastStartNs = readNs - FHandle->characterTime().count();
     // Fewer bytes than a UART's trigger came only by its FIFO's time-out, that long after the
     // last of them.
     if (FLinePath.kind == SerialLinePath::Kind::Uart &&
         count < static_cast<std::size_t>(std::max(FLinePath.receiveTrigger, 0)))
         lastStartNs -= FifoTimeoutCharacters * characterNs;
     for (std::size_t i = 0; i < count; ++i)
-        FPending.push_back(
-            {buffer[i], lastStartNs - static_cast<std::int64_t>(count - 1 - i) * characterNs});
+        FPending.push_back({buffer[i],
+                            lastStartNs - static_cast<std::int64_t>(count - 1 - i) * characterNs,
+                            readNs});
     return true;
 }
 
@@ -94,6 +96,8 @@ std::string TRS232::ReadLine() {
     const bool got = !FPending.empty() || Fetch(FirstByteTimeout);
     FLastRecvTick = clock_.tickCount();
     FLastRecvBootNs = clock_.bootNanoseconds() - FHandle->characterTime().count();
+    FLastRecvHeldNs = 0;
+    std::int64_t firstReadNs = 0;
     std::string result;
     if (!got) return result;
     const std::int64_t characterNs = CharacterNs();
@@ -106,11 +110,13 @@ std::string TRS232::ReadLine() {
         // The line's bytes came one after another: its first began at least this much earlier.
         const std::int64_t lineStartNs =
             received.latestStartNs - static_cast<std::int64_t>(bytesRead) * characterNs;
+        if (bytesRead == 0) firstReadNs = received.readNs;
         FLastRecvBootNs = bytesRead == 0 ? lineStartNs : std::min(FLastRecvBootNs, lineStartNs);
         // The first byte stays whatever it is (a lone LF or CR is a line of its own).
         if (bytesRead == 0 || (byte != '\n' && byte != '\r')) result += byte;
     }
     FLastLineComplete = byte == '\n';
+    if (!result.empty()) FLastRecvHeldNs = firstReadNs - FLastRecvBootNs;
     return result;
 }
 

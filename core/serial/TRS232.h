@@ -48,6 +48,9 @@ public:
     // the latest instant that every read of the line allows, since a byte that a read returned
     // with k more behind it came at least k character times before the read.
     std::int64_t LastRecvBootNs() const { return FLastRecvBootNs; }
+    // How long before the read that returned the latest line's first byte that byte began on
+    // the line: what the port's path held it back, which LastRecvBootNs already takes out.
+    std::int64_t LastRecvHeldNs() const { return FLastRecvHeldNs; }
     // What stands between the line and the program, as the open port's system describes it.
     SerialLinePath LinePath() const;
     // Whether the latest line ended with its LF; false for one cut short by a time-out or by
@@ -64,6 +67,7 @@ private:
     struct ReceivedByte {
         char value;
         std::int64_t latestStartNs;
+        std::int64_t readNs; // when the read that returned it returned
     };
     // One read of the device into FPending; false when nothing came within `timeout`.
     bool Fetch(std::chrono::milliseconds timeout);
@@ -81,6 +85,7 @@ private:
     int FBaudRate = 0;
     std::uint32_t FLastRecvTick = 0;
     std::int64_t FLastRecvBootNs = 0;
+    std::int64_t FLastRecvHeldNs = 0;
     bool FLastLineComplete = false;
 };
 

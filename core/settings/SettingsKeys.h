@@ -42,5 +42,15 @@ constexpr int MaxTimeReplies = 10;
 // (`refclock SOCK PATH` in chrony.conf). Empty: every run sets the clock. Read at every run.
 constexpr const char* ChronySection = "Chrony";
 constexpr const char* KeyChronySocket = "Socket";
+constexpr const char* KeyChronyInterval = "Interval"; // seconds between a feed's samples
+
+// Feeding an NTP server (ntpd, ntpsec, chrony) through its shared-memory reference clock
+// instead of setting the clock: the unit (0 to 255) of `refclock shm`; missing or empty: none.
+// ShmMode: the segment's permissions in octal when the feed makes it; missing: as the servers
+// make it (0600 for units 0 and 1, 0666 from 2). Interval: as chrony's, when only this feeds.
+constexpr const char* NtpSection = "Ntp";
+constexpr const char* KeyNtpShmUnit = "ShmUnit";
+constexpr const char* KeyNtpShmMode = "ShmMode";
+constexpr const char* KeyNtpInterval = "Interval";
 
 } // namespace tavrine

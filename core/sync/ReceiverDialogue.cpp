@@ -87,7 +87,8 @@ std::optional<TimeReply> ReceiverDialogue::timeReplyOf(std::string reply, std::i
         fault = "the reply to STIM is not \"hh:mm:ss\": " + printableReply(*line);
         return std::nullopt;
     }
-    return TimeReply{*time, sentNs, rs_.LastRecvBootNs(), rs_.LastRecvTick(), seen};
+    return TimeReply{*time, sentNs, rs_.LastRecvBootNs(), rs_.LastRecvTick(), rs_.LastRecvHeldNs(),
+                     seen};
 }
 
 std::optional<TimeReply> ReceiverDialogue::askTime(std::string& fault) {

@@ -20,6 +20,7 @@ struct TimeReply {
     std::int64_t sentNs = 0;      // when the command had been written
     std::int64_t firstByteNs = 0; // when the reply's first byte began on the line
     std::uint32_t tick = 0;       // the millisecond tick when the first byte was read
+    std::int64_t heldNs = 0;      // how long the port's path held the first byte back
     // The first byte's arrival was watched. A reply that came while the run slept in the event
     // pump was only read later: its first byte came no later than firstByteNs, but when is
     // unknown, so it can neither place the receiver's seconds nor pass their checks.

@@ -3,6 +3,7 @@
 
 #include "core/system/Instant.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,9 @@ struct RunReport {
     // The PC's clock at the instant the time reply's first byte began: radioTime - pcTime is the
     // PC clock's error, however slowly the rest of the reply came.
     std::optional<SysTime> pcTime;
+    // How long the port's path held the time reply's first byte before a read returned it
+    // (nanoseconds; taken out of pcTime already), when the receiver answered.
+    std::optional<std::int64_t> firstByteHeldNs;
     // Seconds the PC clock was moved (when it was set), positive when it was behind.
     std::optional<double> adjustmentSeconds;
     // The clock was set: the run adjusted it, or did and then could not close the port.

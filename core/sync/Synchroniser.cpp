@@ -163,6 +163,7 @@ void Synchroniser::converse(RunReport& report, RunMode mode) {
     const SysTime pcAtFirstByte = pcClockAt(first->reply.firstByteNs);
     report.radioTime = first->instant;
     report.pcTime = pcAtFirstByte;
+    report.firstByteHeldNs = first->reply.heldNs;
     const long double difference = differenceMinutes(pcAtFirstByte, first->instant);
 
     if (DebugMode)

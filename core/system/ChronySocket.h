@@ -2,7 +2,7 @@
 // start and reads one sample per datagram.
 #pragma once
 
-#include "core/chrony/ChronySample.h"
+#include "core/feed/FeedSample.h"
 
 #include <string>
 
@@ -12,6 +12,6 @@ namespace tavrine {
 // waiting for a busy chronyd. Empty on success, else why not in the system's words with the
 // path (no such file: chronyd is not running or lacks the refclock line; connection refused:
 // the socket is left over from a chronyd that ended).
-std::string sendChronySample(const std::string& socketPath, const ChronySample& sample);
+std::string sendChronySample(const std::string& socketPath, const FeedSample& sample);
 
 } // namespace tavrine

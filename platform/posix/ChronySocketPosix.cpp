@@ -24,7 +24,7 @@ struct SockSample {
 };
 constexpr int SockSampleMagic = 0x534f434b; // "SOCK"
 
-SockSample encode(const ChronySample& sample) {
+SockSample encode(const FeedSample& sample) {
     SockSample wire{};
     std::int64_t seconds = sample.pcTimeUnixNs / 1000000000;
     std::int64_t nanoseconds = sample.pcTimeUnixNs % 1000000000;
@@ -43,7 +43,7 @@ SockSample encode(const ChronySample& sample) {
 
 } // namespace
 
-std::string sendChronySample(const std::string& socketPath, const ChronySample& sample) {
+std::string sendChronySample(const std::string& socketPath, const FeedSample& sample) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)

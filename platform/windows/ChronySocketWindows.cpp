@@ -3,7 +3,7 @@
 
 namespace tavrine {
 
-std::string sendChronySample(const std::string& socketPath, const ChronySample&) {
+std::string sendChronySample(const std::string& socketPath, const FeedSample&) {
     return socketPath + ": chrony's reference-clock socket is not available on Windows";
 }
 

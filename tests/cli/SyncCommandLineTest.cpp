@@ -39,6 +39,14 @@ TEST(SyncCommandLine, OptionsAndTheirValues) {
     EXPECT_EQ(feed.options.chronySocket, "/run/chrony.tavrine.sock");
     EXPECT_EQ(feed.options.intervalSeconds, 4);
     EXPECT_FALSE(parseCommandLine({"--chrony-socket=/s"}).options.intervalSeconds);
+
+    auto both = parseCommandLine({"--chrony-socket=/s", "--ntp-shm", "2", "--ntp-shm-mode=640"});
+    ASSERT_EQ(both.error, "");
+    EXPECT_EQ(both.options.ntpShmUnit, 2);
+    EXPECT_EQ(both.options.ntpShmMode, 0640);
+    auto print = parseCommandLine({"--print-refclock", "ntpsec", "--ntp-shm=0"});
+    ASSERT_EQ(print.error, "");
+    EXPECT_EQ(print.options.printRefclock, "ntpsec");
 }
 
 TEST(SyncCommandLine, BadInputIsRefusedWithItsReason) {
@@ -76,7 +84,26 @@ TEST(SyncCommandLine, BadInputIsRefusedWithItsReason) {
          "--interval: '0' is not a whole number of seconds from 1"},
         {{"--chrony-socket=/run/s", "--interval", "2.5"},
          "--interval: '2.5' is not a whole number of seconds from 1"},
-        {{"--interval", "16"}, "--interval is the time between samples for --chrony-socket"},
+        {{"--interval", "16"},
+         "--interval is the time between samples for --chrony-socket or --ntp-shm"},
+        {{"--ntp-shm", "256"}, "--ntp-shm: '256' is not a unit from 0 to 255"},
+        {{"--ntp-shm", "-1"}, "--ntp-shm: '-1' is not a unit from 0 to 255"},
+        {{"--ntp-shm", "0x1"}, "--ntp-shm: '0x1' is not a unit from 0 to 255"},
+        {{"--ntp-shm", "1", "--ntp-shm-mode", "0800"},
+         "--ntp-shm-mode: '0800' is not octal permissions such as 0600"},
+        {{"--ntp-shm", "1", "--ntp-shm-mode", "1777"},
+         "--ntp-shm-mode: '1777' is not octal permissions such as 0600"},
+        {{"--ntp-shm-mode", "0600"},
+         "--ntp-shm-mode gives the permissions of the segment of --ntp-shm"},
+        {{"--ntp-shm", "0", "--json"},
+         "--ntp-shm does not go with --json: it never sets the clock anyway"},
+        {{"--print-refclock", "openntpd"},
+         "--print-refclock: 'openntpd' is not one of chrony, ntpsec, ntpd"},
+        {{"--print-refclock", "chrony", "--query"},
+         "--print-refclock goes only with the settings and the feed's options"},
+        {{"--service", "status", "--ntp-shm", "0"},
+         "--service goes only with --socket and --json: the service runs with the "
+         "administrator's settings"},
         {{"--chrony-socket", "/run/s", "--query"},
          "--chrony-socket does not go with --query: it never sets the clock anyway"},
         {{"--json", "--chrony-socket", "/run/s"},
@@ -96,7 +123,8 @@ TEST(SyncCommandLine, HelpListsTheOptionsByGroupBetweenUsageAndExitStatuses) {
          {"\n\nRun:\n  --query ", "\n  --config FILE        the settings",
           "\n\nSettings overrides:\n  --port COMn          the receiver's",
           "\n  --no-temperature       (settings: Temperature)\n", "\n\nOutput:\n  --json ",
-          "\n\nChrony feed:\n  --chrony-socket PATH ", "\n  --interval SECONDS   seconds",
+          "\n\nTime server feed:\n  --chrony-socket PATH ", "\n  --ntp-shm UNIT ",
+          "\n  --interval SECONDS   seconds", "\n  --print-refclock SERVER",
           "\n\nHistory:\n  --history ",
           "\n\nHelp:\n  -h, --help           show this text and exit\n", "\n\nThe options override",
           "\nExit status:\n", "\n  64  bad usage: "}) {

@@ -25,7 +25,7 @@ TEST(ChronySocket, ASampleArrivesAsOneDatagramInChronysLayout) {
     test::TempDir dir;
     sim::ChronySocketListener chronyd(dir.file("tavrine.sock"));
 
-    const ChronySample sample{1'797'000'123'456'789'321, -0.012345678901234};
+    const FeedSample sample{1'797'000'123'456'789'321, -0.012345678901234};
     EXPECT_EQ(sendChronySample(chronyd.path(), sample), "");
     const auto received = chronyd.receive(2000ms);
     ASSERT_TRUE(received);
@@ -66,7 +66,7 @@ TEST(ChronySocket, ASocketThatCannotTakeTheSampleSaysWhy) {
         {"", ": not a possible socket path (1 to 107 bytes)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sendChronySample(c.path, ChronySample{1'797'000'000'000'000'000, 0.1}), c.says);
+        EXPECT_EQ(sendChronySample(c.path, FeedSample{1'797'000'000'000'000'000, 0.1, 0}), c.says);
 }
 
 TEST(ChronySocket, ASocketThisUserMayNotWriteIsRefused) {
@@ -76,7 +76,7 @@ TEST(ChronySocket, ASocketThisUserMayNotWriteIsRefused) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(chronyd.path().c_str(), 0555), 0);
     const test::ChildOutcome outcome = test::runAsNobody([&] {
-        return sendChronySample(chronyd.path(), ChronySample{1'797'000'000'000'000'000, 0.1});
+        return sendChronySample(chronyd.path(), FeedSample{1'797'000'000'000'000'000, 0.1, 0});
     });
     ASSERT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.output, chronyd.path() + ": Permission denied");

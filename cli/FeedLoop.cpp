@@ -1,17 +1,14 @@
-#include "cli/ChronyFeedLoop.h"
+#include "cli/FeedLoop.h"
 
 #include "cli/ExitStatus.h"
 #include "cli/Utf8Text.h"
-#include "core/chrony/ChronyFeed.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/system/StopRequests.h"
 
 #include <algorithm>
 
 namespace tavrine {
-namespace {
 
-// A run that a conversion error ended gives no reading, for the same reason as a faulty one.
 RunReport queryRun(Synchroniser& sync) {
     try {
         return sync.TimeGetSet(RunMode::Query);
@@ -23,28 +20,26 @@ RunReport queryRun(Synchroniser& sync) {
     }
 }
 
-} // namespace
-
-int runChronyFeedLoop(Synchroniser& sync, const ChronyFeedSettings& settings, EventLog& log,
-                      CommandContext& context) {
+int runFeedLoop(Synchroniser& sync, const FeedLoopSettings& settings, EventLog& log,
+                CommandContext& context) {
     const std::unique_ptr<StopRequests> stop = catchStopRequests();
-    ChronyFeed feed(log);
+    TimeServerFeed feed(log);
     const Clock& clock = context.clock;
     const std::int64_t intervalNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(settings.interval).count();
     std::int64_t nextStart = clock.bootNanoseconds();
     do {
-        const ChronyFeed::Step step =
-            feed.feed(queryRun(sync), settings.noAdjustLimit, settings.socketPath);
-        if (!step.loggedLine.empty()) {
-            std::ostream& stream = step.sent ? context.out : context.err;
-            stream << context.programName << ": " << printableText(step.loggedLine) << "\n"
+        const TimeServerFeed::Step step =
+            feed.feed(queryRun(sync), settings.noAdjustLimit, settings.targets);
+        for (std::size_t i = 0; i < step.loggedLines.size(); ++i) {
+            std::ostream& stream = step.linesOfSamples[i] ? context.out : context.err;
+            stream << context.programName << ": " << printableText(step.loggedLines[i]) << "\n"
                    << std::flush;
         }
         // A run longer than the interval is followed by the next at once, not by a burst.
         nextStart = std::max(nextStart + intervalNs, clock.bootNanoseconds());
     } while (!stop->waitFor(std::chrono::nanoseconds(nextStart - clock.bootNanoseconds())));
-    log.WriteLog("[Chrony] Stopped");
+    feed.logStopped();
     context.err << context.programName << ": stopped\n" << std::flush;
     return ExitAdjusted;
 }

@@ -1,4 +1,4 @@
-#include "core/chrony/ChronySample.h"
+#include "core/feed/FeedSample.h"
 
 #include "core/sync/AdjustDecision.h"
 
@@ -31,7 +31,7 @@ std::string whyNoReading(const RunReport& report) {
 
 } // namespace
 
-ChronySampleResult chronySampleFor(const RunReport& report, int noAdjustLimitMinutes) {
+FeedSampleResult feedSampleFor(const RunReport& report, int noAdjustLimitMinutes) {
     if (report.outcome != RunOutcome::Answered || !report.radioTime || !report.pcTime)
         return {std::nullopt, whyNoReading(report)};
     const SysTime radio = *report.radioTime;
@@ -39,8 +39,10 @@ ChronySampleResult chronySampleFor(const RunReport& report, int noAdjustLimitMin
     if (!mayAdjust(differenceMinutes(radio, pc), noAdjustLimitMinutes))
         return {std::nullopt, "the difference reached the no-adjust limit of " +
                                   std::to_string(noAdjustLimitMinutes) + " minutes"};
-    if (toUnixNs(pc) < 0) return {std::nullopt, "the PC clock's time cannot be given to chrony"};
-    return {ChronySample{toUnixNs(pc), secondsBetween(pc, radio)}, {}};
+    if (toUnixNs(pc) < 0)
+        return {std::nullopt, "the PC clock's time cannot be given to a time server"};
+    return {FeedSample{toUnixNs(pc), secondsBetween(pc, radio), report.firstByteHeldNs.value_or(0)},
+            {}};
 }
 
 } // namespace tavrine

@@ -1,6 +1,6 @@
 // A query run's reading as chrony's sample: the offset at the time reply's first byte, and no
 // sample where the run has no checked reading or would refuse it.
-#include "core/chrony/ChronySample.h"
+#include "core/feed/FeedSample.h"
 #include "core/system/Clock.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@ RunReport answered(double receiverAheadSeconds) {
     return report;
 }
 
-TEST(ChronySample, TheReadingGivesTheOffsetAtTheFirstByteToTheMicrosecond) {
+TEST(FeedSample, TheReadingGivesTheOffsetAtTheFirstByteToTheMicrosecond) {
     for (double ahead : {12.345678, -0.000250, 0.000001, -3599.5, 0.0}) {
-        const ChronySampleResult result = chronySampleFor(answered(ahead), 60);
+        const FeedSampleResult result = feedSampleFor(answered(ahead), 60);
         ASSERT_TRUE(result.sample) << ahead << ": " << result.reason;
         EXPECT_NEAR(result.sample->offsetSeconds, ahead, 1e-6) << ahead;
         EXPECT_NEAR(static_cast<double>(result.sample->pcTimeUnixNs - FirstByteUnixNs), 0.0, 1e3)
@@ -30,7 +30,7 @@ TEST(ChronySample, TheReadingGivesTheOffsetAtTheFirstByteToTheMicrosecond) {
     }
 }
 
-TEST(ChronySample, NoSampleWithoutACheckedReading) {
+TEST(FeedSample, NoSampleWithoutACheckedReading) {
     struct Case {
         RunOutcome outcome;
         std::string fault;
@@ -51,17 +51,17 @@ TEST(ChronySample, NoSampleWithoutACheckedReading) {
         report.outcome = c.outcome;
         report.receiverFault = c.fault;
         report.openFailure = "/dev/ttyUSB0: No such file or directory";
-        const ChronySampleResult result = chronySampleFor(report, 0);
+        const FeedSampleResult result = feedSampleFor(report, 0);
         EXPECT_FALSE(result.sample) << c.reasonHolds;
         EXPECT_NE(result.reason.find(c.reasonHolds), std::string::npos) << result.reason;
     }
 }
 
-TEST(ChronySample, TheNoAdjustLimitRefusesAReadingAsARunWould) {
-    EXPECT_TRUE(chronySampleFor(answered(59 * 60 + 59.9), 60).sample);
-    EXPECT_TRUE(chronySampleFor(answered(-2 * 86400), 0).sample); // 0: no limit
+TEST(FeedSample, TheNoAdjustLimitRefusesAReadingAsARunWould) {
+    EXPECT_TRUE(feedSampleFor(answered(59 * 60 + 59.9), 60).sample);
+    EXPECT_TRUE(feedSampleFor(answered(-2 * 86400), 0).sample); // 0: no limit
     for (double ahead : {60 * 60.0, -60 * 60.0, 9 * 3600.0}) {
-        const ChronySampleResult result = chronySampleFor(answered(ahead), 60);
+        const FeedSampleResult result = feedSampleFor(answered(ahead), 60);
         EXPECT_FALSE(result.sample) << ahead;
         EXPECT_NE(result.reason.find("no-adjust limit of 60 minutes"), std::string::npos)
             << result.reason;

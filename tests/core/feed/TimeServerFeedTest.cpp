@@ -1,6 +1,6 @@
 // Query runs against the receiver simulator feeding a socket that stands in for chronyd's: one
 // sample per checked reading, none on a fault, and a log line only when something changes.
-#include "core/chrony/ChronyFeed.h"
+#include "core/feed/TimeServerFeed.h"
 #include "tests/support/VirtualRun.h"
 #include "tools/receiver_sim/ChronySocketListener.h"
 
@@ -60,23 +60,24 @@ class ChronyFeedRuns : public ::testing::Test {
 protected:
     ChronyFeedRuns() : rig(aheadReceiver()), feed(rig.state.Log) {}
 
-    ChronyFeed::Step run(const sim::ReceiverBehaviour& behaviour) {
+    TimeServerFeed::Step run(const sim::ReceiverBehaviour& behaviour) {
         rig.receiver.setBehaviour(behaviour);
-        return feed.feed(rig.sync.TimeGetSet(RunMode::Query), rig.host.limit, socketPath());
+        return feed.feed(rig.sync.TimeGetSet(RunMode::Query), rig.host.limit,
+                         {.chronySocket = socketPath()});
     }
     std::string socketPath() const { return rig.dir.file("tavrine.sock"); }
 
     VirtualRun rig;
-    ChronyFeed feed;
+    TimeServerFeed feed;
 };
 
 TEST_F(ChronyFeedRuns, SamplesForCheckedReadingsNoneForFaultsAndOneLinePerChange) {
     const sim::ReceiverBehaviour good = ::tavrine::good();
     // The first reading waits for a second that agrees; then chronyd is not running yet.
-    const ChronyFeed::Step first = run(good);
+    const TimeServerFeed::Step first = run(good);
     EXPECT_TRUE(first.held);
     EXPECT_FALSE(first.sent);
-    const ChronyFeed::Step refused = run(good);
+    const TimeServerFeed::Step refused = run(good);
     EXPECT_EQ(refused.problem, socketPath() + ": No such file or directory");
     EXPECT_TRUE(refused.sendFailed);
     sim::ChronySocketListener chronyd(socketPath());
@@ -91,7 +92,7 @@ TEST_F(ChronyFeedRuns, SamplesForCheckedReadingsNoneForFaultsAndOneLinePerChange
         good, good, notAdjusted(), notAdjusted(), garbledTime(), good, wrongInForm, good, good};
     const std::vector<bool> sampled = {true, true, false, false, false, true, false, false, true};
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const ChronyFeed::Step step = run(runs[i]);
+        const TimeServerFeed::Step step = run(runs[i]);
         const auto received = chronyd.receive(step.sent ? 2000ms : 50ms);
         ASSERT_EQ(received.has_value(), step.sent.has_value()) << step.problem;
         EXPECT_EQ(received.has_value(), sampled[i]) << "run " << i << ": " << step.problem;
@@ -130,10 +131,10 @@ TEST_F(ChronyFeedRuns, AReadingBeyondTheNoAdjustLimitIsNotSent) {
     EXPECT_TRUE(run(good()).sent);
 }
 
-TEST(ChronyOffsetText, SignedMicrosecondsWithTheDecimalMarkGiven) {
-    EXPECT_EQ(chronyOffsetText(0.0123456, '.'), "+0.012346");
-    EXPECT_EQ(chronyOffsetText(-1.5, ','), "-1,500000");
-    EXPECT_EQ(chronyOffsetText(0.0, '.'), "+0.000000");
+TEST(FeedOffsetText, SignedMicrosecondsWithTheDecimalMarkGiven) {
+    EXPECT_EQ(feedOffsetText(0.0123456, '.'), "+0.012346");
+    EXPECT_EQ(feedOffsetText(-1.5, ','), "-1,500000");
+    EXPECT_EQ(feedOffsetText(0.0, '.'), "+0.000000");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// One reference-clock sample for chrony: how far the receiver's time was from the PC clock at one
-// instant, taken from a query run's reading.
+// One reference-clock sample for a time server (chrony, ntpd): how far the receiver's time was
+// from the PC clock at one instant, taken from a query run's reading.
 #pragma once
 
 #include "core/sync/RunReport.h"
@@ -10,17 +10,20 @@
 
 namespace tavrine {
 
-struct ChronySample {
+struct FeedSample {
     // The instant measured, on the PC clock: nanoseconds since the Unix epoch (UTC).
     std::int64_t pcTimeUnixNs = 0;
     // Receiver's time minus the PC clock's at that instant, in seconds (positive: the PC clock
-    // is behind). chrony reads it as "the true time was pcTime + offset".
+    // is behind). A server reads it as "the true time was pcTime + offset".
     double offsetSeconds = 0.0;
+    // How long the port's path held the time reply's first byte (already taken out of
+    // pcTimeUnixNs), nanoseconds: what the feed learns of its line.
+    std::int64_t firstByteHeldNs = 0;
 };
 
 // A run's reading as a sample, or why there is none.
-struct ChronySampleResult {
-    std::optional<ChronySample> sample;
+struct FeedSampleResult {
+    std::optional<FeedSample> sample;
     std::string reason; // when there is no sample, in words for the log
 };
 
@@ -28,6 +31,6 @@ struct ChronySampleResult {
 // receiver's second boundary, character time compensated, as the set moment is timed). No
 // sample when the run did not answer with a checked reading, or when the difference reached
 // `noAdjustLimitMinutes` (0: no limit), as a run would then refuse to set the clock.
-ChronySampleResult chronySampleFor(const RunReport& report, int noAdjustLimitMinutes);
+FeedSampleResult feedSampleFor(const RunReport& report, int noAdjustLimitMinutes);
 
 } // namespace tavrine

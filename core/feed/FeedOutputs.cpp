@@ -1,0 +1,53 @@
+#include "core/feed/FeedOutput.h"
+
+#include "core/system/ChronySocket.h"
+#include "core/system/NtpSharedMemory.h"
+
+#include <cmath>
+
+namespace tavrine {
+namespace {
+
+class ChronySocketOutput : public FeedOutput {
+public:
+    explicit ChronySocketOutput(std::string path) : path_(std::move(path)) {}
+    const char* tag() const override { return "[Chrony]"; }
+    std::string name() const override { return path_; }
+    std::string send(const FeedSample& sample, const LineSpread&) override {
+        return sendChronySample(path_, sample);
+    }
+    void withhold() override {}
+
+private:
+    std::string path_;
+};
+
+class NtpShmOutput : public FeedOutput {
+public:
+    NtpShmOutput(int unit, std::optional<int> mode)
+        : unit_(unit), segment_(ntpSharedMemory(unit, mode)) {}
+    const char* tag() const override { return "[Ntp]"; }
+    std::string name() const override { return ntpShmName(unit_); }
+    std::string send(const FeedSample& sample, const LineSpread& line) override {
+        const auto offsetNs = static_cast<std::int64_t>(std::llround(sample.offsetSeconds * 1e9));
+        return segment_->write(
+            {sample.pcTimeUnixNs + offsetNs, sample.pcTimeUnixNs, line.precisionLog2()});
+    }
+    void withhold() override { segment_->withdraw(); }
+
+private:
+    int unit_;
+    std::unique_ptr<NtpSharedMemory> segment_;
+};
+
+} // namespace
+
+std::unique_ptr<FeedOutput> chronySocketOutput(const std::string& socketPath) {
+    return std::make_unique<ChronySocketOutput>(socketPath);
+}
+
+std::unique_ptr<FeedOutput> ntpShmOutput(int unit, std::optional<int> mode) {
+    return std::make_unique<NtpShmOutput>(unit, mode);
+}
+
+} // namespace tavrine

@@ -1,0 +1,144 @@
+// The segment as System V shared memory, in the layout of the servers' `struct shmTime`.
+#include "core/system/NtpSharedMemory.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace tavrine {
+namespace {
+
+// The servers' layout: native types of this system's C library, which they are built with too
+// (96 bytes on x86-64).
+struct ShmTime {
+    int mode; // 1: the reader checks that count did not change while it read
+    volatile int count;
+    time_t clockTimeStampSec; // the true time
+    int clockTimeStampUSec;
+    time_t receiveTimeStampSec; // the PC clock when the true time was taken
+    int receiveTimeStampUSec;
+    int leap;
+    int precision;
+    int nsamples;
+    volatile int valid;
+    unsigned clockTimeStampNSec;
+    unsigned receiveTimeStampNSec;
+    int dummy[8];
+};
+
+struct Split {
+    time_t seconds;
+    unsigned nanoseconds;
+};
+
+Split split(std::int64_t unixNs) {
+    std::int64_t seconds = unixNs / 1000000000;
+    std::int64_t nanoseconds = unixNs % 1000000000;
+    if (nanoseconds < 0) {
+        --seconds;
+        nanoseconds += 1000000000;
+    }
+    return {static_cast<time_t>(seconds), static_cast<unsigned>(nanoseconds)};
+}
+
+class SystemVSegment : public NtpSharedMemory {
+public:
+    SystemVSegment(int unit, int mode)
+        : unit_(unit), key_(static_cast<key_t>(NtpShmKeyBase + unit)), mode_(mode) {}
+    ~SystemVSegment() override { detach(); }
+
+    std::string write(const NtpShmSample& sample) override {
+        if (std::string problem = attach(); !problem.empty()) return problem;
+        const Split clock = split(sample.receiverTimeUnixNs);
+        const Split receive = split(sample.pcTimeUnixNs);
+        ShmTime* t = segment_;
+        t->valid = 0;
+        t->mode = 1;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        t->count = t->count + 1;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        t->clockTimeStampSec = clock.seconds;
+        t->clockTimeStampUSec = static_cast<int>(clock.nanoseconds / 1000);
+        t->clockTimeStampNSec = clock.nanoseconds;
+        t->receiveTimeStampSec = receive.seconds;
+        t->receiveTimeStampUSec = static_cast<int>(receive.nanoseconds / 1000);
+        t->receiveTimeStampNSec = receive.nanoseconds;
+        t->leap = 0; // no leap second announced: the receiver's replies carry none
+        t->precision = sample.precision;
+        t->nsamples = 0;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        t->count = t->count + 1;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        t->valid = 1;
+        return {};
+    }
+
+    void withdraw() override {
+        if (segment_ && currentId() == id_) segment_->valid = 0;
+    }
+
+private:
+    int currentId() const { return ::shmget(key_, 0, 0); }
+
+    // Attaches to the key's segment as it is now: a server that removed the old one and made
+    // another has the new one read, so the feed follows.
+    std::string attach() {
+        int id = currentId();
+        if (id < 0 && errno == ENOENT) {
+            id = ::shmget(key_, sizeof(ShmTime), IPC_CREAT | IPC_EXCL | mode_);
+            if (id < 0 && errno == EEXIST) id = currentId(); // a server made it meanwhile
+        }
+        if (id < 0) return failure(std::strerror(errno));
+        if (segment_ && id == id_) return {};
+        detach();
+        shmid_ds status{};
+        if (::shmctl(id, IPC_STAT, &status) != 0) return failure(std::strerror(errno));
+        if (status.shm_segsz != sizeof(ShmTime))
+            return failure("it is " + std::to_string(status.shm_segsz) + " bytes, not the " +
+                           std::to_string(sizeof(ShmTime)) +
+                           " of a reference clock's sample: another program's");
+        // Whoever owns the segment can write the time into it: only a server run by root or
+        // this feed's own user may.
+        if (status.shm_perm.uid != 0 && status.shm_perm.uid != ::geteuid())
+            return failure("owned by user " + std::to_string(status.shm_perm.uid) +
+                           ", neither root nor this program's user");
+        void* address = ::shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) return failure(std::strerror(errno));
+        segment_ = static_cast<ShmTime*>(address);
+        id_ = id;
+        return {};
+    }
+
+    void detach() {
+        if (segment_) ::shmdt(segment_);
+        segment_ = nullptr;
+        id_ = -1;
+    }
+
+    std::string failure(const std::string& why) const {
+        std::string text = ntpShmName(unit_) + ": " + why;
+        if (why == std::strerror(EACCES) && unit_ < 2)
+            text += " (the segment of units 0 and 1 is only its owner's: start the feed "
+                    "before the server, or use unit 2 or above)";
+        return text;
+    }
+
+    int unit_;
+    key_t key_;
+    int mode_;
+    ShmTime* segment_ = nullptr;
+    int id_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<NtpSharedMemory> ntpSharedMemory(int unit, std::optional<int> mode) {
+    return std::make_unique<SystemVSegment>(unit, mode.value_or(defaultNtpShmMode(unit)));
+}
+
+} // namespace tavrine

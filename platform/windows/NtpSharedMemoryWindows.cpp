@@ -1,0 +1,25 @@
+// The servers' System V segment has no counterpart in this build on Windows.
+#include "core/system/NtpSharedMemory.h"
+
+namespace tavrine {
+namespace {
+
+class Unavailable : public NtpSharedMemory {
+public:
+    explicit Unavailable(int unit) : unit_(unit) {}
+    std::string write(const NtpShmSample&) override {
+        return ntpShmName(unit_) + ": not available on Windows";
+    }
+    void withdraw() override {}
+
+private:
+    int unit_;
+};
+
+} // namespace
+
+std::unique_ptr<NtpSharedMemory> ntpSharedMemory(int unit, std::optional<int>) {
+    return std::make_unique<Unavailable>(unit);
+}
+
+} // namespace tavrine

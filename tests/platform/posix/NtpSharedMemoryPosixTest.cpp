@@ -1,0 +1,120 @@
+// Samples land in the NTP shared-memory segment as the servers read it; the feed follows a
+// segment made again and refuses one that is not a reference clock's or not a trusted user's.
+#include "core/system/NtpSharedMemory.h"
+#include "tests/support/NtpShmSegment.h"
+#include "tests/support/RunAsNobody.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tavrine {
+namespace {
+
+using test::readNtpShm;
+
+key_t keyOf(int unit) {
+    return static_cast<key_t>(NtpShmKeyBase + unit);
+}
+
+TEST(NtpSharedMemory, ASampleLandsInTheServersLayoutAndAWithdrawalClearsIt) {
+    if (sizeof(std::time_t) != 8) GTEST_SKIP() << "the layout of a 64-bit time_t";
+    ASSERT_EQ(sizeof(test::ServersShmTime), 96u);
+    const std::optional<int> unit = test::freeNtpShmUnit();
+    ASSERT_TRUE(unit);
+    test::NtpShmCleanup cleanup(*unit);
+    const auto segment = ntpSharedMemory(*unit, std::nullopt);
+    EXPECT_FALSE(readNtpShm(*unit)) << "nothing is made before the first write";
+
+    // The receiver 0.25 s ahead of a PC clock that read ...,987654321 s.
+    const NtpShmSample sample{1'797'000'124'237'654'321, 1'797'000'123'987'654'321, -10};
+    ASSERT_EQ(segment->write(sample), "");
+    std::optional<test::SegmentView> view = readNtpShm(*unit);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->size, 96u);
+    EXPECT_EQ(view->mode, 0666u) << "units from 2 are everyone's, as the servers make them";
+    EXPECT_EQ(view->ownerUid, ::geteuid());
+    const test::ServersShmTime& t = view->time;
+    EXPECT_EQ(t.mode, 1);
+    EXPECT_EQ(t.count, 2) << "bumped before and after the write";
+    EXPECT_EQ(t.valid, 1);
+    EXPECT_EQ(t.clockTimeStampSec, 1'797'000'124);
+    EXPECT_EQ(t.clockTimeStampUSec, 237'654) << "truncated, not rounded";
+    EXPECT_EQ(t.clockTimeStampNSec, 237'654'321u);
+    EXPECT_EQ(t.receiveTimeStampSec, 1'797'000'123);
+    EXPECT_EQ(t.receiveTimeStampUSec, 987'654);
+    EXPECT_EQ(t.receiveTimeStampNSec, 987'654'321u);
+    EXPECT_EQ(t.precision, -10);
+    EXPECT_EQ(t.leap, 0);
+
+    segment->withdraw();
+    EXPECT_EQ(readNtpShm(*unit)->time.valid, 0);
+    ASSERT_EQ(segment->write(sample), "");
+    EXPECT_EQ(readNtpShm(*unit)->time.count, 4);
+    EXPECT_EQ(readNtpShm(*unit)->time.valid, 1);
+}
+
+TEST(NtpSharedMemory, TheModeGivenIsTheNewSegmentsAndASegmentMadeAgainIsFollowed) {
+    const std::optional<int> unit = test::freeNtpShmUnit();
+    ASSERT_TRUE(unit);
+    test::NtpShmCleanup cleanup(*unit);
+    const auto segment = ntpSharedMemory(*unit, 0640);
+    const NtpShmSample sample{1'797'000'000'500'000'000, 1'797'000'000'000'000'000, -12};
+    ASSERT_EQ(segment->write(sample), "");
+    EXPECT_EQ(readNtpShm(*unit)->mode, 0640u);
+
+    // A server that starts anew may remove the segment and make its own.
+    ::shmctl(::shmget(keyOf(*unit), 0, 0), IPC_RMID, nullptr);
+    ASSERT_GE(::shmget(keyOf(*unit), sizeof(test::ServersShmTime), IPC_CREAT | 0600), 0);
+    EXPECT_EQ(readNtpShm(*unit)->time.valid, 0);
+    ASSERT_EQ(segment->write(sample), "");
+    const test::SegmentView view = *readNtpShm(*unit);
+    EXPECT_EQ(view.time.valid, 1);
+    EXPECT_EQ(view.time.clockTimeStampNSec, 500'000'000u);
+    EXPECT_EQ(view.mode, 0600u) << "the server's segment stays as it made it";
+}
+
+TEST(NtpSharedMemory, ASegmentNotAReferenceClocksOrNotTrustedIsRefusedAndLeftAlone) {
+    const std::optional<int> unit = test::freeNtpShmUnit();
+    ASSERT_TRUE(unit);
+    test::NtpShmCleanup cleanup(*unit);
+    const std::string name = ntpShmName(*unit);
+    const NtpShmSample sample{1'797'000'000'500'000'000, 1'797'000'000'000'000'000, -12};
+
+    const int small = ::shmget(keyOf(*unit), 64, IPC_CREAT | IPC_EXCL | 0600);
+    ASSERT_GE(small, 0);
+    EXPECT_EQ(ntpSharedMemory(*unit, std::nullopt)->write(sample),
+              name + ": it is 64 bytes, not the 96 of a reference clock's sample: another "
+                     "program's");
+    EXPECT_EQ(readNtpShm(*unit)->size, 64u);
+    ::shmctl(small, IPC_RMID, nullptr);
+
+    // Only root can give a segment away; the refusal holds for root itself.
+    if (::geteuid() == 0) {
+        const int theirs = ::shmget(keyOf(*unit), 96, IPC_CREAT | IPC_EXCL | 0666);
+        ASSERT_GE(theirs, 0);
+        shmid_ds status{};
+        ASSERT_EQ(::shmctl(theirs, IPC_STAT, &status), 0);
+        status.shm_perm.uid = 65534;
+        ASSERT_EQ(::shmctl(theirs, IPC_SET, &status), 0);
+        EXPECT_EQ(ntpSharedMemory(*unit, std::nullopt)->write(sample),
+                  name + ": owned by user 65534, neither root nor this program's user");
+        EXPECT_EQ(readNtpShm(*unit)->time.valid, 0);
+        ::shmctl(theirs, IPC_RMID, nullptr);
+
+        // Root's own segment, only root's: another user is told why not.
+        ASSERT_GE(::shmget(keyOf(*unit), 96, IPC_CREAT | IPC_EXCL | 0600), 0);
+        const test::ChildOutcome nobody =
+            test::runAsNobody([&] { return ntpSharedMemory(*unit, std::nullopt)->write(sample); });
+        ASSERT_EQ(nobody.exitCode, 0);
+        EXPECT_EQ(nobody.output, name + ": Permission denied");
+    }
+}
+
+TEST(NtpSharedMemory, TheNameGivesTheUnitAndItsKey) {
+    EXPECT_EQ(ntpShmName(0), "NTP shared memory unit 0 (key 0x4e545030)");
+    EXPECT_EQ(ntpShmName(255), "NTP shared memory unit 255 (key 0x4e54512f)");
+}
+
+} // namespace
+} // namespace tavrine
