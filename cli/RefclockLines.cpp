@@ -36,7 +36,7 @@ std::string measurementComments(const LineMeasurement& m) {
             " query runs: the first byte held " + milliseconds(m.line.medianNs()) + " (median; " +
             milliseconds(m.line.minNs()) + " to " + milliseconds(m.line.maxNs()) +
             "), which the feed dates out: samples within " +
-            number("%.3f", m.line.errorBoundSeconds() * 1e3) + " ms, never ahead\n";
+            number("%.3f", m.line.errorBoundSeconds() * 1e3) + " ms\n";
     return text;
 }
 

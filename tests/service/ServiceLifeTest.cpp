@@ -1,6 +1,7 @@
 // tavrined-sim's life under systemd's signals and notifications, its chrony mode, and the
 // settings it refuses to start with.
 #include "tests/service/ServiceRig.h"
+#include "tests/support/NtpShmSegment.h"
 
 #include "service/ServiceState.h"
 
@@ -82,17 +83,22 @@ TEST(ServiceLife, WatchdogReloadAndAStopThatWaitsForTheRunUnderWay) {
     EXPECT_EQ(log.back(), "[T] [Service] Stopped");
 }
 
-TEST(ServiceLife, FeedsChronyOnItsIntervalInSeconds) {
+TEST(ServiceLife, FeedsChronyAndNtpSharedMemoryOnItsIntervalInSeconds) {
     ServiceRig rig;
     sim::ChronySocketListener chrony(rig.dir.file("chrony.sock"));
-    rig.writeSettings(
-        {"[Tavrine]", "COM=COM3", "[Chrony]", "Socket=" + chrony.path(), "Interval=2"});
+    const std::optional<int> unit = test::freeNtpShmUnit();
+    ASSERT_TRUE(unit);
+    test::NtpShmCleanup cleanup(*unit);
+    rig.writeSettings({"[Tavrine]", "COM=COM3", "[Chrony]", "Socket=" + chrony.path(), "Interval=2",
+                       "[Ntp]", "ShmUnit=" + std::to_string(*unit)});
     ASSERT_TRUE(rig.start());
     // The feed sends a reading once the next agrees with it.
     for (int sample = 0; sample < 2; ++sample)
         ASSERT_TRUE(chrony.receive(30s)) << "sample " << sample;
+    EXPECT_EQ(test::readNtpShm(*unit).value().time.valid, 1);
     const Json status = awaitStatus(rig, [](const Json& s) { return s["service"]["runs"] >= 3; });
     EXPECT_EQ(status["service"]["mode"], "chrony");
+    EXPECT_EQ(status["service"]["ntpShmUnit"], *unit);
     EXPECT_EQ(status["service"]["intervalSeconds"], 2);
     EXPECT_EQ(status["lastRun"]["outcome"], "answered");
     EXPECT_EQ(status["lastRun"]["clockSet"], false);
@@ -108,6 +114,9 @@ TEST(ServiceLife, SettingsItCannotRunWithAndASocketInUseStopItAtTheStart) {
         {"interval", {"[Tavrine]", "COM=COM3", "Interval=0"}, "Interval must be"},
         {"zone", {"[Receiver]", "TimeZone=Mars/Olympus"}, "is not a time zone"},
         {"chrony interval", {"[Chrony]", "Socket=/run/x.sock", "Interval=0"}, "Interval must be"},
+        {"ntp interval", {"[Ntp]", "ShmUnit=2", "Interval=90000"}, "[Ntp] Interval must be"},
+        {"ntp unit", {"[Ntp]", "ShmUnit=NTP0"}, "[Ntp] ShmUnit 'NTP0' is not a unit from 0 to"},
+        {"ntp mode", {"[Ntp]", "ShmUnit=2", "ShmMode=rw"}, "[Ntp] ShmMode 'rw' is not octal"},
     };
     for (const Case& c : cases) {
         ServiceRig rig;

@@ -1,6 +1,7 @@
 // Query runs against the receiver simulator feeding a socket that stands in for chronyd's: one
 // sample per checked reading, none on a fault, and a log line only when something changes.
 #include "core/feed/TimeServerFeed.h"
+#include "tests/support/NtpShmSegment.h"
 #include "tests/support/VirtualRun.h"
 #include "tools/receiver_sim/ChronySocketListener.h"
 
@@ -56,9 +57,9 @@ std::vector<std::string> chronyLines(const VirtualRun& rig) {
     return lines;
 }
 
-class ChronyFeedRuns : public ::testing::Test {
+class ServerFeedRuns : public ::testing::Test {
 protected:
-    ChronyFeedRuns() : rig(aheadReceiver()), feed(rig.state.Log) {}
+    ServerFeedRuns() : rig(aheadReceiver()), feed(rig.state.Log) {}
 
     TimeServerFeed::Step run(const sim::ReceiverBehaviour& behaviour) {
         rig.receiver.setBehaviour(behaviour);
@@ -71,7 +72,7 @@ protected:
     TimeServerFeed feed;
 };
 
-TEST_F(ChronyFeedRuns, SamplesForCheckedReadingsNoneForFaultsAndOneLinePerChange) {
+TEST_F(ServerFeedRuns, SamplesForCheckedReadingsNoneForFaultsAndOneLinePerChange) {
     const sim::ReceiverBehaviour good = ::tavrine::good();
     // The first reading waits for a second that agrees; then chronyd is not running yet.
     const TimeServerFeed::Step first = run(good);
@@ -116,7 +117,7 @@ TEST_F(ChronyFeedRuns, SamplesForCheckedReadingsNoneForFaultsAndOneLinePerChange
               }));
 }
 
-TEST_F(ChronyFeedRuns, AReadingBeyondTheNoAdjustLimitIsNotSent) {
+TEST_F(ServerFeedRuns, AReadingBeyondTheNoAdjustLimitIsNotSent) {
     sim::ChronySocketListener chronyd(socketPath());
     rig.host.limit = 60;
     sim::ReceiverBehaviour farAhead = good();
@@ -129,6 +130,61 @@ TEST_F(ChronyFeedRuns, AReadingBeyondTheNoAdjustLimitIsNotSent) {
                                         "no-adjust limit of 60 minutes"}));
     EXPECT_TRUE(run(good()).held);
     EXPECT_TRUE(run(good()).sent);
+}
+
+// Both servers at once: each gets every checked reading, the shared memory holds none while
+// there is none, and each has its own lines of change.
+TEST_F(ServerFeedRuns, BothServersGetEverySampleAndTheSharedMemoryHoldsNoneWhileThereIsNone) {
+    const std::optional<int> unit = test::freeNtpShmUnit();
+    ASSERT_TRUE(unit);
+    test::NtpShmCleanup cleanup(*unit);
+    sim::ChronySocketListener chronyd(socketPath());
+    const FeedTargets both{.chronySocket = socketPath(), .ntpShmUnit = *unit};
+    auto step = [&](const sim::ReceiverBehaviour& behaviour) {
+        rig.receiver.setBehaviour(behaviour);
+        return feed.feed(rig.sync.TimeGetSet(RunMode::Query), rig.host.limit, both);
+    };
+    const struct {
+        sim::ReceiverBehaviour behaviour;
+        bool sampled;
+    } runs[] = {{good(), false}, {good(), true}, {notAdjusted(), false}, {good(), true}};
+    for (const auto& run : runs) {
+        const TimeServerFeed::Step s = step(run.behaviour);
+        EXPECT_EQ(s.sent.has_value(), run.sampled) << s.problem;
+        EXPECT_EQ(chronyd.receive(run.sampled ? 2000ms : 50ms).has_value(), run.sampled);
+        // The segment is made at the first sample.
+        const std::optional<test::SegmentView> segment = test::readNtpShm(*unit);
+        if (!run.sampled) {
+            EXPECT_TRUE(!segment || segment->time.valid == 0);
+            continue;
+        }
+        ASSERT_TRUE(segment);
+        EXPECT_EQ(segment->time.valid, 1);
+        const double offset =
+            (segment->time.clockTimeStampSec - segment->time.receiveTimeStampSec) +
+            (static_cast<double>(segment->time.clockTimeStampNSec) -
+             segment->time.receiveTimeStampNSec) /
+                1e9;
+        EXPECT_NEAR(offset, s.sent->offsetSeconds, 1e-9);
+        EXPECT_EQ(segment->time.precision, feed.line().precisionLog2());
+    }
+
+    // The server removes its segment and makes a new one: the feed writes into that.
+    ::shmctl(::shmget(static_cast<key_t>(0x4e545030 + *unit), 0, 0), IPC_RMID, nullptr);
+    ASSERT_GE(::shmget(static_cast<key_t>(0x4e545030 + *unit), 96, IPC_CREAT | 0600), 0);
+    EXPECT_TRUE(step(good()).sent);
+    EXPECT_EQ(test::readNtpShm(*unit)->time.valid, 1);
+
+    std::vector<std::string> ntpLines;
+    for (const std::string& line : rig.logLines())
+        if (line.find("[Ntp]") != std::string::npos)
+            ntpLines.push_back(line.substr(0, line.find(": offset")));
+    const std::string name = "NTP shared memory unit " + std::to_string(*unit);
+    ASSERT_EQ(ntpLines.size(), 3u);
+    EXPECT_EQ(ntpLines[0].rfind("[T] [Ntp] Feeding " + name + " (key 0x", 0), 0u) << ntpLines[0];
+    EXPECT_EQ(ntpLines[1], "[T] [Ntp] No sample: no status reply with the word \"adjusted\"");
+    EXPECT_NE(ntpLines[2].find(") again after 1 missed"), std::string::npos) << ntpLines[2];
+    EXPECT_EQ(chronyLines(rig).size(), 3u);
 }
 
 TEST(FeedOffsetText, SignedMicrosecondsWithTheDecimalMarkGiven) {

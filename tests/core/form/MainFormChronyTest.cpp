@@ -1,6 +1,7 @@
 // With [Chrony] Socket in the settings, the window's runs hand their readings to chrony instead of
 // setting the clock; the setting is read at every run.
 #include "tests/core/form/FormRig.h"
+#include "tests/support/NtpShmSegment.h"
 #include "tools/receiver_sim/ChronySocketListener.h"
 
 #include <gmock/gmock.h>
@@ -108,6 +109,34 @@ TEST(MainFormChrony, ASocketThatRefusesAndTheLimitShowInTheStatusBar) {
                     "[T] [Chrony] No sample: " + missing + ": No such file or directory",
                     "[T] [Chrony] No sample: the difference reached the no-adjust limit of 60 "
                     "minutes"));
+}
+
+// [Ntp] ShmUnit: the runs write the shared memory instead; a unit mistyped stops the runs with
+// the reason rather than letting them set the clock.
+TEST(MainFormChrony, NtpSharedMemoryIsFedAndAMistypedUnitNeverTurnsTheRunsIntoSets) {
+    const std::optional<int> unit = test::freeNtpShmUnit();
+    ASSERT_TRUE(unit);
+    test::NtpShmCleanup cleanup(*unit);
+    test::FormRig rig({.settings = "[Tavrine]\r\nCOM=COM3\r\n[Ntp]\r\nShmUnit=" +
+                                   std::to_string(*unit) + "\r\n"});
+    rig.leadPortsToReceiver();
+    rig.clock.setWallOffsetSeconds(-30);
+    rig.form.FormCreate();
+    rig.form.BTimeSetClick();
+    rig.form.BTimeSetClick();
+    EXPECT_THAT(rig.view.status(),
+                Matches(R"(NTP \d{1,2}:\d\d:\d\d\((29\.9|30)[0-9]*s\)<JJY adjusted>)"));
+    const std::optional<test::SegmentView> segment = test::readNtpShm(*unit);
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->time.valid, 1);
+    EXPECT_NEAR(
+        static_cast<double>(segment->time.clockTimeStampSec - segment->time.receiveTimeStampSec),
+        30.0, 1.0);
+
+    test::writeFile(rig.files.settingsFile, "[Tavrine]\r\nCOM=COM3\r\n[Ntp]\r\nShmUnit=zero\r\n");
+    rig.form.BTimeSetClick();
+    EXPECT_EQ(rig.view.status(), "[Error][Ntp] ShmUnit 'zero' is not a unit from 0 to 255");
+    EXPECT_TRUE(rig.clock.sets().empty());
 }
 
 } // namespace
