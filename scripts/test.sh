@@ -4,8 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh -DTAVRINE_WERROR=ON
-# chronyd for the test that feeds a real one: unpacked from Debian's package, never installed.
-scripts/fetch-chrony.sh build/chrony >/dev/null ||
-  echo "test.sh: no chronyd: the test that feeds a real chronyd is skipped" >&2
+# The time servers for the tests that feed real ones: unpacked from Debian's packages, never
+# installed.
+for server in chrony ntpsec; do
+  scripts/fetch-server.sh "$server" "build/$server" >/dev/null ||
+    echo "test.sh: no $server: the test that feeds a real one is skipped" >&2
+done
 cd build
 ctest --output-on-failure -j2
