@@ -45,9 +45,11 @@ void printStatus(const Json& reply, bool json, CommandContext& context) {
         context.out << jsonLine(object) << "\n";
         return;
     }
-    const bool chrony = memberOr<std::string>(s, "mode", "") == "chrony";
-    context.out << "Service:     tavrined " << text(s, "version") << ", "
-                << (chrony ? "feeds chrony from " : "sets the clock from ") << text(s, "port")
+    const std::string mode = memberOr<std::string>(s, "mode", "");
+    const std::string does = mode == "chrony" ? "feeds chrony from "
+                             : mode == "ntp"  ? "feeds NTP shared memory from "
+                                              : "sets the clock from ";
+    context.out << "Service:     tavrined " << text(s, "version") << ", " << does << text(s, "port")
                 << " (" << text(s, "device") << ") every " << memberOr<int>(s, "intervalSeconds", 0)
                 << " s\n"
                 << "Limit:       " << memberOr<int>(s, "noAdjustMinutes", 0)

@@ -65,7 +65,9 @@ std::optional<Json> parseServiceReply(std::string_view line);
 
 // The "service" member of a status reply, as a client shows it.
 struct ServiceStatus {
-    std::string mode = "set";   // "set": runs set the clock; "chrony": runs feed chrony
+    // "set": runs set the clock; "chrony": runs feed chrony (and maybe NTP shared memory too);
+    // "ntp": runs feed NTP shared memory alone
+    std::string mode = "set";
     bool online = true;         // runs on its interval
     int intervalSeconds = 0;    // between the starts of two runs
     std::string port;           // COMn, as the administrator's file names it
