@@ -14,6 +14,7 @@
 # TAVRINE_REQUIRE_GUEST=1; no kernel to be had as an ordinary user).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/guest-lib.sh"
 
 runs=3
 timeout=""
@@ -74,18 +75,7 @@ initramfs=$("$here/guest-initramfs.sh" "$work/root" "$kernel" "$sync_sim" "$rece
 
 # The two receivers: each prints its pseudo-terminal's path first. Their replies tell UTC, as the
 # guest's zone is.
-# Started here, not in a subshell, so that their ids are ours to stop.
-start_receiver() { # NAME: its device path in $device
-    TZ=UTC "$receiver_sim" >"$work/$1.out" 2>"$work/$1.err" &
-    pids+=($!)
-    for _ in $(seq 100); do
-        device=$(head -n1 "$work/$1.out")
-        [ -n "$device" ] && return
-        sleep 0.1
-    done
-    echo "guest-serial.sh: the receiver simulator $1 did not start: $(cat "$work/$1.err")" >&2
-    exit 1
-}
+start_receiver() { TZ=UTC guest_start_receiver "$1" "$work" "$receiver_sim"; }
 start_receiver uart
 uart_pty=$device
 start_receiver usb
@@ -105,25 +95,9 @@ qemu=(qemu-system-x86_64 -accel tcg -machine pc -m 256 -nodefaults -no-user-conf
     -chardev "serial,id=usb,path=$usb_pty" -device "usb-serial,bus=xhci.0,chardev=usb"
     -kernel "$kernel/vmlinuz" -initrd "$initramfs"
     -append "console=ttyS0 panic=-1 quiet clocksource=hpet idle=poll tavrine.runs=$runs")
-# QEMU gets no right to set this machine's clock; only root has it to give up.
-if [ "$(id -u)" -eq 0 ]; then
-    qemu=(setpriv --bounding-set=-sys_time --inh-caps=-sys_time "${qemu[@]}")
-fi
-started=$(date +%s)
-"${qemu[@]}" >"$work/qemu.out" 2>&1 &
-qemu_pid=$!
-pids+=("$qemu_pid")
-timed_out=0
-while kill -0 "$qemu_pid" 2>/dev/null; do
-    if [ $(($(date +%s) - started)) -ge "$timeout" ]; then
-        timed_out=1
-        kill "$qemu_pid"
-        break
-    fi
-    sleep 1
-done
-wait "$qemu_pid" || true
-echo "guest-serial.sh: the guest ran $(($(date +%s) - started)) s"
+guest_run_qemu "$timeout" "$work/qemu.out" "${qemu[@]}"
+timed_out=$guest_timed_out
+echo "guest-serial.sh: the guest ran $guest_ran s"
 
 tr -d '\r' <"$console" >"$work/console.txt"
 cat "$work/console.txt"
