@@ -27,6 +27,9 @@ linux_packages=(
   # The test machine with the kernel's real serial drivers: a QEMU guest whose initramfs is
   # built from a static busybox (tests/hardware/guest-serial.sh).
   qemu-system-x86 busybox-static
+  # The commands of the README and the manual pages, run in a Debian 12 root made with debootstrap
+  # and booted under QEMU (tests/docs/docs-commands.sh).
+  debootstrap
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip
