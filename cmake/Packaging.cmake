@@ -8,9 +8,10 @@ include(GNUInstallDirs)
 set(_doc ${CMAKE_INSTALL_DATADIR}/doc/tavrine)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
         DESTINATION ${_doc})
-# The documents the README leads to, where its links find them (the manual pages' sources are
-# not among them: the pages themselves are installed).
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${_doc}/docs PATTERN man EXCLUDE)
+# The documents and screenshots the README leads to, where its relative links find them; the
+# manual pages' sources too, which it links (the pages themselves are installed as pages).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${_doc}/docs
+        PATTERN CMakeLists.txt EXCLUDE PATTERN "*.sh" EXCLUDE)
 # A native package's changelog, compressed as Debian has it (-n: the same archive each build).
 set(_changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(

@@ -43,6 +43,14 @@ for page in man1/tavrine.1 man1/tavrine-sync.1 man8/tavrined.8 man5/tavrine.ini.
         [ -s "$root/usr/share/man/$page.gz" ] || fail "missing usr/share/man/$page.gz"
     fi
 done
+# The README's and the documents' relative links lead to files of the package, as in the sources.
+doc=$root/usr/share/doc/tavrine
+for page in "$doc/README.md" "$doc"/docs/*.md; do
+    for target in $(grep -o '\]([^)]*)' "$page" | sed 's/^\](//; s/)$//; s/#.*//' | grep -v -E '^($|[a-z]+:)' | sort -u); do
+        [ -e "$(dirname "$page")/$target" ] ||
+            fail "${page#$root/}: its link $target leads to no file of the package"
+    done
+done
 # Nothing but the package's own folders; no demo, test or build-tree leftovers, and nothing in
 # /etc: the settings and the udev rule are the administrator's, shipped as examples only.
 unexpected=$(cd "$root" && find . -type f | grep -v -E '^\./usr/(bin/tavrine(-sync)?|sbin/tavrined|share/(applications|icons|doc/tavrine)/.*|lib/systemd/system/tavrined\.service|lib/(sysusers|tmpfiles)\.d/tavrine\.conf|share/man/man[158]/tavrine(-sync|d|\.ini)?\.[158]\.gz)$' || true)

@@ -32,7 +32,17 @@ grep -q "$prefix/share/doc/tavrine/README.md" "$unit" || fail "Documentation= ke
 
 # verify exits 0 also for an unknown or unreadable setting, which systemd then ignores: any word
 # from it is a failure.
-said=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify failed"
+# The unit names its manual page, which verify looks up: put it where an install does.
+mkdir -p "$prefix/share/man/man8"
+man_check=()
+if command -v scdoc >/dev/null; then
+    scdoc <"$source_dir/docs/man/tavrined.8.scd" >"$prefix/share/man/man8/tavrined.8"
+else
+    echo "scdoc is missing: the unit's manual page is not looked up"
+    man_check=(--man=no)
+fi
+said=$(MANPATH="$prefix/share/man" systemd-analyze verify "${man_check[@]}" "$unit" 2>&1) ||
+    fail "systemd-analyze verify failed"
 [ -z "$said" ] || fail "systemd-analyze verify: $said"
 
 # What the service cannot do without, as systemd reads the unit; a setting that scores better but
