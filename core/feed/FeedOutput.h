@@ -23,6 +23,9 @@ public:
     virtual std::string send(const FeedSample& sample, const LineSpread& line) = 0;
     // There is no fresh sample: nothing the server still holds may outlive the last one.
     virtual void withhold() = 0;
+    // Whether a server takes what is sent: false when the way knows nobody does (a segment no
+    // server has open); none when it cannot tell.
+    virtual std::optional<bool> read() const = 0;
 };
 
 // chrony's `refclock SOCK PATH`: one datagram a sample; chronyd keeps nothing to withhold.

@@ -17,6 +17,8 @@ public:
         return sendChronySample(path_, sample);
     }
     void withhold() override {}
+    // A datagram reaches chronyd or is refused: a taken send is a sample read.
+    std::optional<bool> read() const override { return std::nullopt; }
 
 private:
     std::string path_;
@@ -34,6 +36,11 @@ public:
             {sample.pcTimeUnixNs + offsetNs, sample.pcTimeUnixNs, line.precisionLog2()});
     }
     void withhold() override { segment_->withdraw(); }
+    std::optional<bool> read() const override {
+        const int readers = segment_->readers();
+        if (readers < 0) return std::nullopt;
+        return readers > 0;
+    }
 
 private:
     int unit_;

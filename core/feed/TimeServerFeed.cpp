@@ -119,10 +119,22 @@ void TimeServerFeed::deliver(Output& output, const std::optional<FeedSample>& sa
             line = std::string(output.way->tag()) + " No sample: " + problem;
         output.trouble = kind;
     }
-    if (!line.empty()) {
-        log_.WriteLog(line);
-        step.loggedLines.push_back(line);
-        step.linesOfSamples.push_back(sample && kind.empty());
+    auto logLine = [&](const std::string& text, bool ofSamples) {
+        log_.WriteLog(text);
+        step.loggedLines.push_back(text);
+        step.linesOfSamples.push_back(ofSamples);
+    };
+    if (!line.empty()) logLine(line, sample && kind.empty());
+    // A segment nobody has open is written in vain: a server that is not (yet) running, or one
+    // that sees another segment. Said when it changes, as the samples' trouble is.
+    if (sample && kind.empty()) {
+        const std::optional<bool> read = output.way->read();
+        if (read && read != output.read && (read == false || output.read))
+            logLine(std::string(output.way->tag()) +
+                        (*read ? " A server reads " : " No server reads ") + output.way->name() +
+                        (*read ? " again" : ""),
+                    *read);
+        if (read) output.read = read;
     }
 }
 

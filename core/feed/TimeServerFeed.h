@@ -63,8 +63,9 @@ private:
     struct Output {
         std::unique_ptr<FeedOutput> way;
         bool sentBefore = false;
-        int missed = 0;      // steps without a sample since the last sample
-        std::string trouble; // the kind of the problem logged last; empty while samples go
+        int missed = 0;           // steps without a sample since the last sample
+        std::string trouble;      // the kind of the problem logged last; empty while samples go
+        std::optional<bool> read; // whether a server took the samples, as last logged
     };
     // The reading's problem, if any; `kind` names it (empty: none worth a line).
     std::optional<FeedSample> check(const RunReport& report, int noAdjustLimitMinutes, Step& step,

@@ -40,6 +40,9 @@ public:
     // Clears the segment's valid mark (when this feed holds it), so that no server takes a
     // sample the feed can no longer vouch for.
     virtual void withdraw() = 0;
+    // How many other processes (the servers) have the segment this feed writes open; -1 when
+    // the system cannot tell or nothing is written yet.
+    virtual int readers() const = 0;
 };
 
 // The segment of `unit` (0 to NtpShmMaxUnit), created with `mode` when this feed makes it (none:

@@ -82,6 +82,12 @@ public:
         if (segment_ && currentId() == id_) segment_->valid = 0;
     }
 
+    int readers() const override {
+        shmid_ds status{};
+        if (!segment_ || ::shmctl(id_, IPC_STAT, &status) != 0) return -1;
+        return static_cast<int>(status.shm_nattch) - 1;
+    }
+
 private:
     int currentId() const { return ::shmget(key_, 0, 0); }
 

@@ -11,6 +11,7 @@ public:
         return ntpShmName(unit_) + ": not available on Windows";
     }
     void withdraw() override {}
+    int readers() const override { return -1; }
 
 private:
     int unit_;

@@ -1,6 +1,7 @@
 // Query runs against the receiver simulator feeding a socket that stands in for chronyd's: one
 // sample per checked reading, none on a fault, and a log line only when something changes.
 #include "core/feed/TimeServerFeed.h"
+#include "core/system/NtpSharedMemory.h"
 #include "tests/support/NtpShmSegment.h"
 #include "tests/support/VirtualRun.h"
 #include "tools/receiver_sim/ChronySocketListener.h"
@@ -169,9 +170,15 @@ TEST_F(ServerFeedRuns, BothServersGetEverySampleAndTheSharedMemoryHoldsNoneWhile
         EXPECT_EQ(segment->time.precision, feed.line().precisionLog2());
     }
 
-    // The server removes its segment and makes a new one: the feed writes into that.
-    ::shmctl(::shmget(static_cast<key_t>(0x4e545030 + *unit), 0, 0), IPC_RMID, nullptr);
-    ASSERT_GE(::shmget(static_cast<key_t>(0x4e545030 + *unit), 96, IPC_CREAT | 0600), 0);
+    // A server opens the segment; later it removes it and makes a new one, as one that starts
+    // anew may: the feed writes into that, and says when nobody has the segment open.
+    const key_t key = static_cast<key_t>(0x4e545030 + *unit);
+    void* server = ::shmat(::shmget(key, 0, 0), nullptr, SHM_RDONLY);
+    ASSERT_NE(server, reinterpret_cast<void*>(-1));
+    EXPECT_TRUE(step(good()).sent);
+    ::shmdt(server);
+    ::shmctl(::shmget(key, 0, 0), IPC_RMID, nullptr);
+    ASSERT_GE(::shmget(key, 96, IPC_CREAT | 0600), 0);
     EXPECT_TRUE(step(good()).sent);
     EXPECT_EQ(test::readNtpShm(*unit)->time.valid, 1);
 
@@ -179,11 +186,15 @@ TEST_F(ServerFeedRuns, BothServersGetEverySampleAndTheSharedMemoryHoldsNoneWhile
     for (const std::string& line : rig.logLines())
         if (line.find("[Ntp]") != std::string::npos)
             ntpLines.push_back(line.substr(0, line.find(": offset")));
-    const std::string name = "NTP shared memory unit " + std::to_string(*unit);
-    ASSERT_EQ(ntpLines.size(), 3u);
-    EXPECT_EQ(ntpLines[0].rfind("[T] [Ntp] Feeding " + name + " (key 0x", 0), 0u) << ntpLines[0];
-    EXPECT_EQ(ntpLines[1], "[T] [Ntp] No sample: no status reply with the word \"adjusted\"");
-    EXPECT_NE(ntpLines[2].find(") again after 1 missed"), std::string::npos) << ntpLines[2];
+    const std::string name = ntpShmName(*unit);
+    EXPECT_EQ(ntpLines, (std::vector<std::string>{
+                            "[T] [Ntp] Feeding " + name,
+                            "[T] [Ntp] No server reads " + name,
+                            "[T] [Ntp] No sample: no status reply with the word \"adjusted\"",
+                            "[T] [Ntp] Feeding " + name + " again after 1 missed",
+                            "[T] [Ntp] A server reads " + name + " again",
+                            "[T] [Ntp] No server reads " + name,
+                        }));
     EXPECT_EQ(chronyLines(rig).size(), 3u);
 }
 
