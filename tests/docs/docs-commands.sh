@@ -75,10 +75,13 @@ cache=$build/docs-root/bookworm
 include=dbus,systemd-timesyncd,sudo,linux-image-amd64
 if [ "$(cat "$cache.made" 2>/dev/null)" != "$include" ]; then
     echo "docs-commands.sh: making a Debian 12 root in $cache (debootstrap, once)"
-    rm -rf "$cache" "$cache.made"
+    rm -rf "$cache" "$cache.made" "$cache.new"
     mkdir -p "$(dirname "$cache")"
+    # From the mirror this machine's apt uses, as CI's may be another than Debian's own.
+    mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Identifier: Packages' 'Release: bookworm' |
+        head -n1)
     "${without_clock_right[@]}" debootstrap --include="$include" bookworm "$cache.new" \
-        http://deb.debian.org/debian >"$work/debootstrap.log" 2>&1 ||
+        "${mirror:-http://deb.debian.org/debian}" >"$work/debootstrap.log" 2>&1 ||
         { tail -n 20 "$work/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
     mv "$cache.new" "$cache"
     echo "$include" >"$cache.made"
