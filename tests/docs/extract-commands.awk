@@ -8,6 +8,9 @@
 #                                 ("Label: value" first)
 # A block whose lines start with "$ " shows commands and their output; in any other block every
 # line is a command, and a line that is only a "# ..." comment belongs to the command above it.
+# A block of other content (a line of chrony.conf, say) is marked so by a line before it that the
+# reader does not see: "; docs-check: not commands" in a page (an scdoc comment),
+# "<!-- docs-check: not commands -->" in Markdown.
 # Usage: awk -f extract-commands.awk FILE...
 BEGIN { S = "\037" }
 
@@ -16,6 +19,13 @@ FNR == 1 {
     scd = FILENAME ~ /\.scd$/
     previous_blank = 1
     in_fence = 0
+    not_commands = 0
+}
+
+/^(; |<!-- )docs-check: not commands/ {
+    flush()
+    not_commands = 1
+    next
 }
 
 scd {
@@ -81,9 +91,10 @@ function trim(text) {
 function flush(    i, first, prompt, command, start, at, text, comment) {
     if (!n) return
     first = trim(lines[1])
-    if (first ~ /^[\[{]/ || first ~ /^[A-Z][A-Za-z ]*: /) {
+    if (not_commands || first ~ /^[\[{]/ || first ~ /^[A-Z][A-Za-z ]*: /) {
         for (i = 1; i <= n; i++) print "T" S file_of_block ":" numbers[i] S lines[i]
         n = 0
+        not_commands = 0
         return
     }
     prompt = 0
