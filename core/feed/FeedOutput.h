@@ -26,6 +26,9 @@ public:
     // Whether a server takes what is sent: false when the way knows nobody does (a segment no
     // server has open); none when it cannot tell.
     virtual std::optional<bool> read() const = 0;
+    // What changed in the way itself since the last call, for the log (a segment made anew);
+    // empty when nothing did.
+    virtual std::string news() = 0;
 };
 
 // chrony's `refclock SOCK PATH`: one datagram a sample; chronyd keeps nothing to withhold.

@@ -19,6 +19,7 @@ public:
     void withhold() override {}
     // A datagram reaches chronyd or is refused: a taken send is a sample read.
     std::optional<bool> read() const override { return std::nullopt; }
+    std::string news() override { return {}; }
 
 private:
     std::string path_;
@@ -41,10 +42,16 @@ public:
         if (readers < 0) return std::nullopt;
         return readers > 0;
     }
+    std::string news() override {
+        if (segment_->renewals() == renewalsTold_) return {};
+        renewalsTold_ = segment_->renewals();
+        return name() + " was made anew: the samples go into the new one";
+    }
 
 private:
     int unit_;
     std::unique_ptr<NtpSharedMemory> segment_;
+    int renewalsTold_ = 0;
 };
 
 } // namespace

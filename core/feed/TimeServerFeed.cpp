@@ -124,6 +124,8 @@ void TimeServerFeed::deliver(Output& output, const std::optional<FeedSample>& sa
         step.loggedLines.push_back(text);
         step.linesOfSamples.push_back(ofSamples);
     };
+    if (const std::string news = output.way->news(); !news.empty())
+        logLine(std::string(output.way->tag()) + " " + news, false);
     if (!line.empty()) logLine(line, sample && kind.empty());
     // A segment nobody has open is written in vain: a server that is not (yet) running, or one
     // that sees another segment. Said when it changes, as the samples' trouble is.

@@ -43,6 +43,8 @@ public:
     // How many other processes (the servers) have the segment this feed writes open; -1 when
     // the system cannot tell or nothing is written yet.
     virtual int readers() const = 0;
+    // How many times the key's segment was found removed and made anew since the first write.
+    virtual int renewals() const = 0;
 };
 
 // The segment of `unit` (0 to NtpShmMaxUnit), created with `mode` when this feed makes it (none:

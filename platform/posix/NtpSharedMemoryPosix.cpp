@@ -82,6 +82,8 @@ public:
         if (segment_ && currentId() == id_) segment_->valid = 0;
     }
 
+    int renewals() const override { return renewals_; }
+
     int readers() const override {
         shmid_ds status{};
         if (!segment_ || ::shmctl(id_, IPC_STAT, &status) != 0) return -1;
@@ -101,6 +103,7 @@ private:
         }
         if (id < 0) return failure(std::strerror(errno));
         if (segment_ && id == id_) return {};
+        const bool renewed = segment_ != nullptr;
         detach();
         shmid_ds status{};
         if (::shmctl(id, IPC_STAT, &status) != 0) return failure(std::strerror(errno));
@@ -117,6 +120,7 @@ private:
         if (address == reinterpret_cast<void*>(-1)) return failure(std::strerror(errno));
         segment_ = static_cast<ShmTime*>(address);
         id_ = id;
+        if (renewed) ++renewals_;
         return {};
     }
 
@@ -139,6 +143,7 @@ private:
     int mode_;
     ShmTime* segment_ = nullptr;
     int id_ = -1;
+    int renewals_ = 0;
 };
 
 } // namespace

@@ -12,6 +12,7 @@ public:
     }
     void withdraw() override {}
     int readers() const override { return -1; }
+    int renewals() const override { return 0; }
 
 private:
     int unit_;

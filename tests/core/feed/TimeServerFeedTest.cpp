@@ -193,6 +193,7 @@ TEST_F(ServerFeedRuns, BothServersGetEverySampleAndTheSharedMemoryHoldsNoneWhile
                             "[T] [Ntp] No sample: no status reply with the word \"adjusted\"",
                             "[T] [Ntp] Feeding " + name + " again after 1 missed",
                             "[T] [Ntp] A server reads " + name + " again",
+                            "[T] [Ntp] " + name + " was made anew: the samples go into the new one",
                             "[T] [Ntp] No server reads " + name,
                         }));
     EXPECT_EQ(chronyLines(rig).size(), 3u);
