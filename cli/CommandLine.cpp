@@ -323,9 +323,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                        "the administrator's settings";
     else if (o.ntpShmMode && !o.ntpShmUnit)
         parsed.error = "--ntp-shm-mode gives the permissions of the segment of --ntp-shm";
-    else if (o.printRefclock && (o.query || o.json || o.history || o.intervalSeconds))
+    else if (o.printRefclock && (o.query || o.json || o.history))
         parsed.error = "--print-refclock goes only with the settings and the feed's options";
-    else if (o.intervalSeconds && !feeds)
+    else if (o.intervalSeconds && !feeds && !o.printRefclock)
         parsed.error = "--interval is the time between samples for --chrony-socket or --ntp-shm";
     else if (feeds && !o.printRefclock && (o.query || o.json))
         parsed.error = std::string(o.chronySocket ? "--chrony-socket" : "--ntp-shm") +

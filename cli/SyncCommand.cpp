@@ -61,13 +61,15 @@ void printResult(const CommandResult& result, const CommandOptions& options,
     context.err.flush();
 }
 
-// The feed the options name, else the settings file's.
+// The feed the options name, else the settings file's; --interval holds for either.
 FeedSettings feedSettingsFor(const CommandOptions& options, const FeedSettings& fromFile) {
-    if (!options.chronySocket && !options.ntpShmUnit) return fromFile;
-    FeedSettings settings;
-    settings.targets = {options.chronySocket.value_or(""), options.ntpShmUnit, options.ntpShmMode};
-    settings.interval = std::chrono::seconds(
-        options.intervalSeconds.value_or(FeedSettings::DefaultFeedIntervalSeconds));
+    FeedSettings settings = fromFile;
+    if (options.chronySocket || options.ntpShmUnit) {
+        settings.targets = {options.chronySocket.value_or(""), options.ntpShmUnit,
+                            options.ntpShmMode};
+        settings.interval = std::chrono::seconds(FeedSettings::DefaultFeedIntervalSeconds);
+    }
+    if (options.intervalSeconds) settings.interval = std::chrono::seconds(*options.intervalSeconds);
     return settings;
 }
 

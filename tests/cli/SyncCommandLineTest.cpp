@@ -46,6 +46,7 @@ TEST(SyncCommandLine, OptionsAndTheirValues) {
     EXPECT_EQ(both.options.ntpShmMode, 0640);
     auto print = parseCommandLine({"--print-refclock", "ntpsec", "--ntp-shm=0"});
     ASSERT_EQ(print.error, "");
+    EXPECT_EQ(parseCommandLine({"--print-refclock", "chrony", "--interval", "4"}).error, "");
     EXPECT_EQ(print.options.printRefclock, "ntpsec");
 }
 
