@@ -56,8 +56,16 @@ std::string chronyLines(const FeedTargets& targets, std::chrono::seconds interva
         used.chronySocket = ProposedChronySocket;
         text += "# with, in tavrine.ini: [Chrony] Socket=" + used.chronySocket + "\n";
     }
-    if (!used.chronySocket.empty()) text += "refclock SOCK " + used.chronySocket + options;
-    if (used.ntpShmUnit) text += "refclock SHM " + std::to_string(*used.ntpShmUnit) + options;
+    // One reference clock for one receiver: the socket when both are fed, the shared memory
+    // left to an NTP server.
+    if (!used.chronySocket.empty()) {
+        text += "refclock SOCK " + used.chronySocket + options;
+        if (used.ntpShmUnit)
+            text += "# (the shared memory of unit " + std::to_string(*used.ntpShmUnit) +
+                    " is for an NTP server: chrony reads the same samples through the socket)\n";
+    } else {
+        text += "refclock SHM " + std::to_string(*used.ntpShmUnit) + options;
+    }
     return text;
 }
 

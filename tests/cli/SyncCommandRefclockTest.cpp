@@ -28,8 +28,10 @@ TEST(SyncCommandRefclock, ChronysLinesCarryTheBoundsMeasuredOnThePort) {
                                          "/run/chrony.tavrine.sock", "--ntp-shm", "2"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_NE(r.out.find("# 5 of 5 query runs: the first byte held "), std::string::npos) << r.out;
-    for (const std::string start : {"refclock SOCK /run/chrony.tavrine.sock refid JJY poll 7",
-                                    "refclock SHM 2 refid JJY poll 7"}) {
+    EXPECT_NE(r.out.find("\n# (the shared memory of unit 2 is for an NTP server"),
+              std::string::npos);
+    EXPECT_EQ(r.out.find("\nrefclock SHM"), std::string::npos) << "one receiver, one source";
+    for (const std::string start : {"refclock SOCK /run/chrony.tavrine.sock refid JJY poll 7"}) {
         SCOPED_TRACE(start);
         const std::optional<double> delay = optionIn(r.out, start, "delay");
         const std::optional<double> precision = optionIn(r.out, start, "precision");
