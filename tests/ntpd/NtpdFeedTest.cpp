@@ -144,14 +144,15 @@ TEST(NtpdFeed, NtpdSelectsTheReceiverAndTakesOnlyItsTrueOffsetThroughFaultsAndAR
     }
     EXPECT_GE(goodAfterRestart, 4) << test::readFile(dir + "/clockstats") << fed.out;
 
-    // The feed logged ntpd's absence once (the samples it wrote meanwhile nobody read) and its
-    // return, though ntpd came back to another segment.
+    // The feed logged ntpd's absence once (the samples it wrote meanwhile nobody read), the
+    // segment made anew, and ntpd's return to it.
     const std::vector<std::string> lines = rig.logLines();
     std::string log;
     for (const std::string& line : lines)
         log += line + "\n";
     EXPECT_EQ(test::linesContaining(lines, "[Ntp] No server reads"), 1) << log;
     EXPECT_EQ(test::linesContaining(lines, "[Ntp] A server reads"), 1) << log;
+    EXPECT_EQ(test::linesContaining(lines, "was made anew"), 1) << log;
 
     std::cout << "ntpd took " << updates.size() << " updates, at most " << worst * 1e3
               << " ms off the receiver's true offset; their median after the restart "
