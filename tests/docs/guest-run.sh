@@ -4,9 +4,9 @@
 # then every command that the README and the manual pages show, in their order (records of
 # extract-commands.awk), each in /root/src, a source folder whose build/ holds the package and
 # the built programs. A command runs as it is shown, unless it is exempt (exempt.txt, with why)
-# or has a scripted equivalent below (an editor session, a command that runs until Ctrl+C). A
-# "$ command" block's output must match what is shown: digits stand for digits, "..." for
-# anything. Each result is one line of /root/docs-check/results:
+# or has a scripted equivalent below (an editor session, a line for cron, a command that runs
+# until Ctrl+C). A "$ command" block's output must match what is shown: digits stand for digits,
+# "..." for anything. Each result is one line of /root/docs-check/results:
 #   PASS|FAIL|EXEMPT|DONE FILE:LINE COMMAND [why]
 # The guest powers itself off at the end.
 set -uo pipefail
@@ -16,6 +16,7 @@ export HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/
 cd /root/src || exit 1
 : >"$results"
 failures=0
+after_background=0
 
 say() { echo "$*" >>"$results"; echo "docs-check: $*" >/dev/console; }
 fail() { # WHERE COMMAND WHY
@@ -31,12 +32,23 @@ run_command() { # COMMAND
     local status=0
     timeout -k 5 120 bash -c "$1" </dev/null >"$here/out" 2>&1 || status=$?
     # A job started in the background gets the moment a person takes to type the next line.
-    case $1 in *'&') sleep 3 ;; esac
+    case $1 in *'&') sleep 2 ;; esac
     return $status
 }
 run_shown() { # WHERE COMMAND
-    local status=0
-    run_command "$2" || status=$?
+    local status=0 tries=1
+    # Right after a job started in the background (a simulator, a service) a person who sees the
+    # next command fail because the job is not ready yet tries again a moment later.
+    [ "$after_background" = 1 ] && tries=15
+    after_background=0
+    while :; do
+        status=0
+        run_command "$2" || status=$?
+        tries=$((tries - 1))
+        [ $status -ne 0 ] && [ $tries -gt 0 ] || break
+        sleep 1
+    done
+    case $2 in *'&') after_background=1 ;; esac
     if [ $status -eq 0 ]; then
         say "PASS $1 $2"
         return 0
@@ -150,6 +162,21 @@ install_programs() { # WHERE COMMAND
         fail "$1" "$2" "could not copy the programs"
 }
 
+# A line for /etc/cron.d: its user must exist, and its command succeed as cron runs it (sh, with
+# cron's PATH and the user's home) once.
+run_cron_line() { # WHERE LINE USER COMMAND
+    local status=0 home
+    home=$(getent passwd "$3" | cut -d: -f6) || { fail "$1" "$2" "no user $3"; return; }
+    (cd "$home" && timeout -k 5 120 runuser -u "$3" -- env -i PATH=/usr/bin:/bin SHELL=/bin/sh \
+        HOME="$home" LOGNAME="$3" sh -c "$4") </dev/null >"$here/out" 2>&1 || status=$?
+    if [ $status -eq 0 ]; then
+        say "PASS $1 $2 (its command run once as cron would)"
+    else
+        fail "$1" "$2" "its command, run as cron would, exited $status:
+$(tail_of "$here/out")"
+    fi
+}
+
 exempt_reason() { # COMMAND: prints why it is not run, if it is in exempt.txt
     awk -F '\t' -v command="$1" '$1 == command { print $2; found = 1; exit } END { exit !found }' \
         "$here/exempt.txt"
@@ -167,6 +194,10 @@ handle_command() { # WHERE COMMAND COMMENT
     local where=$1 command=$2 comment=$3 reason
     if reason=$(exempt_reason "$command"); then
         say "EXEMPT $where $command: $reason"
+        return
+    fi
+    if [[ $command =~ ^([0-9*/,-]+\ +){5}([a-z_][a-z0-9_-]*)\ +(.*)$ ]]; then
+        run_cron_line "$where" "$command" "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}"
         return
     fi
     case $command in
