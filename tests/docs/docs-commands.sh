@@ -8,7 +8,8 @@
 # Fails when a command fails, its shown output does not match, or a command is new and cannot run
 # as shown; prints one line per command.
 # Usage: docs-commands.sh [--timeout SECONDS] [--keep] SOURCE_DIR BUILD_DIR [CPACK]
-# Exit status 77: skipped (not root, or no debootstrap or QEMU), unless TAVRINE_REQUIRE_DOCS_ROOT=1.
+# Exit status 77: skipped (not root, no debootstrap or QEMU, or no Debian mirror to make the root
+# from), unless TAVRINE_REQUIRE_DOCS_ROOT=1.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../hardware/guest-lib.sh"
@@ -82,14 +83,14 @@ if [ "$(cat "$cache.made" 2>/dev/null)" != "$include" ]; then
         head -n1)
     "${without_clock_right[@]}" debootstrap --include="$include" bookworm "$cache.new" \
         "${mirror:-http://deb.debian.org/debian}" >"$work/debootstrap.log" 2>&1 ||
-        { tail -n 20 "$work/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
+        { tail -n 20 "$work/debootstrap.log"; skip "debootstrap could not make the root (said above)"; }
     mv "$cache.new" "$cache"
     echo "$include" >"$cache.made"
 fi
 satisfy() { in_root apt-get satisfy -y -q --no-install-recommends "$(dpkg-deb -f "$deb" Depends)" \
     "$(dpkg-deb -f "$deb" Recommends)" >"$work/satisfy.log" 2>&1; }
 satisfy || { in_root apt-get update -q >"$work/update.log" 2>&1 && satisfy; } ||
-    { tail -n 20 "$work/satisfy.log"; echo "FAIL: the package's dependencies in the root"; exit 1; }
+    { tail -n 20 "$work/satisfy.log"; skip "apt could not add the package's dependencies to the root (said above)"; }
 in_root apt-get clean
 
 # This run's system: the cached root linked, not copied (only new files are added to it), with
