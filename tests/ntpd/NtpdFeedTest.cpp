@@ -3,8 +3,9 @@
 // scripts/fetch-server.sh, with a private configuration in a temporary folder that cannot
 // discipline the clock (`disable ntp`, no -g) and the right to set the clock removed, in private
 // IPC and network namespaces (its segment and port 123 collide with nothing on this machine).
-// tavrine-sync-sim writes a sample every second for about two minutes, with a stretch of
-// receiver faults and a restart of ntpd, which removes the segment, in the middle.
+// tavrine-sync-sim runs a query every second (a sample every few seconds, as long as a run takes)
+// for about two minutes, with a stretch of receiver faults and a restart of ntpd, its segment
+// removed meanwhile, in the middle.
 #include "tests/cli/ChildProcess.h"
 #include "tests/cli/CommandRig.h"
 #include "tests/support/TempDir.h"
@@ -110,8 +111,8 @@ TEST(NtpdFeed, NtpdSelectsTheReceiverAndTakesOnlyItsTrueOffsetThroughFaultsAndAR
     EXPECT_EQ(fed.exitStatus, 0) << fed.err;
     ntpd->stop(SIGTERM, 15s);
 
-    // Every update ntpd made from the samples gives the receiver's true offset; its own filter
-    // over the samples after the restart, within a millisecond.
+    // Every update ntpd made from the samples gives the receiver's true offset; the median of its
+    // updates after the restart, within a millisecond.
     const std::vector<test::ServerSample> updates =
         test::ntpPeerstatsSamples(test::readFile(dir + "/peerstats"), Unit);
     double worst = 0.0;

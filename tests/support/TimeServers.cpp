@@ -116,6 +116,13 @@ Process::~Process() {
     }
 }
 
+bool Process::running() {
+    if (pid_ <= 0) return false;
+    if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+}
+
 int Process::wait(std::chrono::milliseconds timeout) {
     if (pid_ <= 0) return -1;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -161,32 +168,31 @@ PrivateNamespaces::PrivateNamespaces(bool network, const std::string& folder)
     if (network_) line.push_back("--net");
     if (ownUser_) line.push_back(network_ ? "--map-root-user" : "--map-current-user");
     line.insert(line.end(), {"--", "/bin/sleep", "infinity"});
-    for (const char* program : {"/usr/bin/unshare", "/usr/bin/nsenter"})
-        if (::access(program, X_OK) != 0) {
-            failure_ = std::string("no ") + program;
+    std::vector<std::string> needed = {"/usr/bin/unshare", "/usr/bin/nsenter"};
+    if (network_) needed.push_back("/usr/sbin/ip");
+    for (const std::string& program : needed)
+        if (::access(program.c_str(), X_OK) != 0) {
+            failure_ = "no " + program;
             return;
         }
     holder_ = std::make_unique<Process>(line, folder + "/namespaces");
-    // Ready once the holder sleeps in an IPC namespace other than this process's.
+    // Ready once the holder sleeps in an IPC namespace other than this process's (unshare has
+    // then written the user mapping too).
     struct stat own {};
     ::stat("/proc/self/ns/ipc", &own);
-    const std::string ns = "/proc/" + std::to_string(holder_->pid()) + "/ns/ipc";
-    const std::string exe = "/proc/" + std::to_string(holder_->pid()) + "/exe";
-    for (int i = 0; i < 200; ++i) {
+    const std::string proc = "/proc/" + std::to_string(holder_->pid());
+    bool ready = false;
+    for (int i = 0; i < 300 && !ready && holder_->running(); ++i) {
         struct stat held {};
         std::error_code ec;
-        if (::stat(ns.c_str(), &held) == 0 && held.st_ino != own.st_ino &&
-            std::filesystem::read_symlink(exe, ec).filename() == "sleep")
-            break;
-        if (::waitpid(holder_->pid(), nullptr, WNOHANG) != 0) break;
-        std::this_thread::sleep_for(10ms);
+        ready = ::stat((proc + "/ns/ipc").c_str(), &held) == 0 && held.st_ino != own.st_ino &&
+                std::filesystem::read_symlink(proc + "/exe", ec).filename() == "sleep";
+        if (!ready) std::this_thread::sleep_for(10ms);
     }
-    struct stat held {};
-    if (::stat(ns.c_str(), &held) != 0 || held.st_ino == own.st_ino) {
-        holder_->stop(SIGKILL, 1s);
+    if (!ready || !holder_->running()) {
+        holder_.reset();
         failure_ = "no private namespaces (" + std::string(ownUser_ ? "user, " : "") + "IPC" +
                    (network_ ? ", network" : "") + "): " + fileText(folder + "/namespaces.err");
-        holder_.reset();
         return;
     }
     if (network_) {

@@ -45,6 +45,8 @@ public:
     Process& operator=(const Process&) = delete;
 
     pid_t pid() const { return pid_; }
+    // Whether it has not ended yet (an ended child is reaped).
+    bool running();
     // Sends `signal` to this child alone and waits for its end, killing it after `timeout`. Its
     // exit status; -1 when it did not exit by itself (or was gone already).
     int stop(int signal, std::chrono::milliseconds timeout);
