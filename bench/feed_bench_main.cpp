@@ -296,7 +296,7 @@ ServerResult measureServer(Server server, const Options& options) {
         std::vector<std::string> feedArguments = {"--config", settings, "--log-dir", dir};
         std::unique_ptr<ts::Process> daemon;
         if (ntpd) {
-            ts::writeNtpConfig(dir, NtpShmUnit, "JJY");
+            ts::writeNtpConfig(dir, ts::ntpRefclockLine(NtpShmUnit, "JJY"));
             daemon = std::make_unique<ts::Process>(namespaces.enter(ts::ntpdLine(ntpsec, dir)),
                                                    dir + "/ntpd");
             feedArguments.insert(feedArguments.end(), {"--ntp-shm", std::to_string(NtpShmUnit)});

@@ -84,7 +84,10 @@ std::string ntpLines(bool classic, const FeedTargets& targets, std::chrono::seco
         text += "# unit " + std::to_string(unit) +
                 "'s segment is only its maker's: start the feed before the server, unless both "
                 "run as root\n";
-    const std::string poll = std::to_string(pollFor(static_cast<double>(interval.count()), 4));
+    // ntpsec polls a reference clock as often as every second; classic ntpd no more than every
+    // 16 s.
+    const std::string poll =
+        std::to_string(pollFor(static_cast<double>(interval.count()), classic ? 4 : 0));
     if (classic)
         return text + "server 127.127.28." + std::to_string(unit) + " minpoll " + poll +
                " maxpoll " + poll + "\nfudge 127.127.28." + std::to_string(unit) +

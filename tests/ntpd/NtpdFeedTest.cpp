@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <thread>
 
 namespace tavrine {
@@ -60,7 +61,14 @@ TEST(NtpdFeed, NtpdSelectsTheReceiverAndTakesOnlyItsTrueOffsetThroughFaultsAndAR
         if (required || ::geteuid() == 0) FAIL() << namespaces.failure();
         GTEST_SKIP() << namespaces.failure();
     }
-    test::writeNtpConfig(dir, Unit, "JJY");
+    // ntpd's refclock line as the feed prints it for a sample a second, pasted.
+    const test::ChildResult printed = rig.run(
+        {"--print-refclock", "ntpsec", "--ntp-shm", std::to_string(Unit), "--interval", "1"});
+    std::smatch refclock;
+    ASSERT_TRUE(
+        std::regex_search(printed.out, refclock, std::regex("(^|\n)(refclock shm unit 2 [^\n]*)")))
+        << printed.out << printed.err;
+    test::writeNtpConfig(dir, refclock[2]);
     auto startNtpd = [&](const std::string& stem) {
         return std::make_unique<Process>(namespaces.enter(test::ntpdLine(ntpsec, dir)), dir + stem);
     };

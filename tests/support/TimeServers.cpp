@@ -322,9 +322,12 @@ std::optional<double> chronyClockOffset(const std::string& tracking) {
     return (m[2] == "slow" ? 1.0 : -1.0) * std::stod(m[1]);
 }
 
-std::string writeNtpConfig(const std::string& dir, int unit, const std::string& refid) {
-    std::string text = "refclock shm unit " + std::to_string(unit) + " refid " + refid +
-                       " minpoll 0 maxpoll 0 flag4 1\n";
+std::string ntpRefclockLine(int unit, const std::string& refid) {
+    return "refclock shm unit " + std::to_string(unit) + " refid " + refid + " minpoll 0 maxpoll 0";
+}
+
+std::string writeNtpConfig(const std::string& dir, const std::string& refclockLine) {
+    std::string text = refclockLine + " flag4 1\n";
     // No network peers, and never a hand on the clock: no discipline, no kernel loop.
     text += "disable ntp\ndisable kernel\n";
     text += "driftfile " + dir + "/ntp.drift\nstatsdir " + dir + "/\n";

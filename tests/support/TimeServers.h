@@ -143,10 +143,12 @@ std::optional<double> chronyClockOffset(const std::string& tracking);
 
 // --- ntpd (ntpsec) ---------------------------------------------------------------------------
 
-// ntp.conf in `dir`: only the shared-memory refclock of `unit` (polled every second, its
-// sample counts in clockstats), `disable ntp` and `disable kernel`, queries from this host
-// alone, and its drift file and statistics in `dir`. Gives the path of the file.
-std::string writeNtpConfig(const std::string& dir, int unit, const std::string& refid);
+// The shared-memory refclock line of `unit`, polled every second.
+std::string ntpRefclockLine(int unit, const std::string& refid);
+// ntp.conf in `dir`: only `refclockLine` (with its sample counts in clockstats: flag4),
+// `disable ntp` and `disable kernel`, queries from this host alone, and its drift file and
+// statistics in `dir`. Gives the path of the file.
+std::string writeNtpConfig(const std::string& dir, const std::string& refclockLine);
 // ntpd in the foreground with that configuration, its pid file in `dir`; no -g, and no -u (as
 // root it stays root, for want of the package's own user; it still cannot set the clock).
 std::vector<std::string> ntpdLine(const std::string& ntpsecFolder, const std::string& dir);
