@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "core/settings/FeedSettings.h"
+#include "core/system/NtpSharedMemory.h"
 #include "core/system/TimeZones.h"
 
 #include <CLI/CLI.hpp>
@@ -176,7 +177,9 @@ With --service, also:
                    "every sample",
                    [&o](const std::string& v) {
                        o.ntpShmUnit = parseNtpShmUnit(v);
-                       if (!o.ntpShmUnit) return "'" + v + "' is not a unit from 0 to 255";
+                       if (!o.ntpShmUnit)
+                           return "'" + v + "' is not a unit from 0 to " +
+                                  std::to_string(NtpShmMaxUnit);
                        return std::string{};
                    })
         ->group("Time server feed");

@@ -176,12 +176,12 @@ void MainForm::Timer1Timer() {
 }
 
 void MainForm::TimeGetSet() {
-    const LoadedFeedSettings feed = readFeedSettings(TIniFile(files_.settingsFile));
+    const LoadedFeedTargets feed = readFeedTargets(TIniFile(files_.settingsFile));
     // A mistyped feed must not turn the runs into ones that set the clock.
     if (!feed.problem.empty())
         setStatusText("[Error]" + feed.problem);
-    else if (!feed.settings.targets.empty())
-        handled([&] { feedServers(feed.settings.targets); });
+    else if (!feed.targets.empty())
+        handled([&] { feedServers(feed.targets); });
     else
         handled([this] { synchroniser_.TimeGetSet(); });
 }

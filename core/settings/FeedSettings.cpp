@@ -27,9 +27,9 @@ std::optional<int> parseNtpShmMode(const std::string& text) {
     return parseInBase(text, 8, 0777);
 }
 
-LoadedFeedSettings readFeedSettings(const TIniFile& file) {
-    LoadedFeedSettings loaded;
-    FeedTargets& targets = loaded.settings.targets;
+LoadedFeedTargets readFeedTargets(const TIniFile& file) {
+    LoadedFeedTargets loaded;
+    FeedTargets& targets = loaded.targets;
     targets.chronySocket = file.ReadString(ChronySection, KeyChronySocket, "");
     if (const std::string unit = file.ReadString(NtpSection, KeyNtpShmUnit, ""); !unit.empty()) {
         targets.ntpShmUnit = parseNtpShmUnit(unit);
@@ -42,6 +42,15 @@ LoadedFeedSettings readFeedSettings(const TIniFile& file) {
         if (!targets.ntpShmMode && loaded.problem.empty())
             loaded.problem = "[Ntp] ShmMode '" + mode + "' is not octal permissions such as 0600";
     }
+    return loaded;
+}
+
+LoadedFeedSettings readFeedSettings(const TIniFile& file) {
+    const LoadedFeedTargets named = readFeedTargets(file);
+    LoadedFeedSettings loaded;
+    loaded.settings.targets = named.targets;
+    loaded.problem = named.problem;
+    const FeedTargets& targets = loaded.settings.targets;
     // chrony's interval holds whenever chrony is fed; the shared memory's alone otherwise.
     const bool ntpOnly = targets.chronySocket.empty() && targets.ntpShmUnit;
     const int seconds = ntpOnly ? file.ReadInteger(NtpSection, KeyNtpInterval,

@@ -17,7 +17,15 @@ struct FeedSettings {
     static constexpr int DefaultFeedIntervalSeconds = 16;
 };
 
-// The feed the file describes; empty `problem` when it is sound, else which key is wrong.
+// The servers the file names ([Chrony] Socket, [Ntp] ShmUnit and ShmMode), as the window
+// program reads them; empty `problem` when they are sound, else which key is wrong.
+struct LoadedFeedTargets {
+    FeedTargets targets;
+    std::string problem;
+};
+LoadedFeedTargets readFeedTargets(const TIniFile& file);
+
+// The same with the interval between samples, which only the service and tavrine-sync keep.
 struct LoadedFeedSettings {
     FeedSettings settings;
     std::string problem;

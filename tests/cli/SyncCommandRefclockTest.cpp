@@ -31,18 +31,16 @@ TEST(SyncCommandRefclock, ChronysLinesCarryTheBoundsMeasuredOnThePort) {
     EXPECT_NE(r.out.find("\n# (the shared memory of unit 2 is for an NTP server"),
               std::string::npos);
     EXPECT_EQ(r.out.find("\nrefclock SHM"), std::string::npos) << "one receiver, one source";
-    for (const std::string start : {"refclock SOCK /run/chrony.tavrine.sock refid JJY poll 7"}) {
-        SCOPED_TRACE(start);
-        const std::optional<double> delay = optionIn(r.out, start, "delay");
-        const std::optional<double> precision = optionIn(r.out, start, "precision");
-        ASSERT_TRUE(delay && precision) << r.out;
-        // A pseudo-terminal holds nothing back but the scheduler's wake-up: at most a character
-        // time, never nothing at all.
-        EXPECT_GE(*precision, 1e-6);
-        EXPECT_LE(*precision, 0.00105);
-        EXPECT_NEAR(*delay, 2 * *precision, 2e-6);
-        EXPECT_EQ(optionIn(r.out, start, "offset"), 0.0);
-    }
+    const std::string start = "refclock SOCK /run/chrony.tavrine.sock refid JJY poll 7";
+    const std::optional<double> delay = optionIn(r.out, start, "delay");
+    const std::optional<double> precision = optionIn(r.out, start, "precision");
+    ASSERT_TRUE(delay && precision) << r.out;
+    // A pseudo-terminal holds nothing back but the scheduler's wake-up: at most a character
+    // time, never nothing at all.
+    EXPECT_GE(*precision, 1e-6);
+    EXPECT_LE(*precision, 0.00105);
+    EXPECT_NEAR(*delay, 2 * *precision, 2e-6);
+    EXPECT_EQ(optionIn(r.out, start, "offset"), 0.0);
     EXPECT_TRUE(rig.logLines().empty()) << "measuring logs nothing";
 }
 

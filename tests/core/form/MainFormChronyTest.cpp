@@ -112,13 +112,14 @@ TEST(MainFormChrony, ASocketThatRefusesAndTheLimitShowInTheStatusBar) {
 }
 
 // [Ntp] ShmUnit: the runs write the shared memory instead; a unit mistyped stops the runs with
-// the reason rather than letting them set the clock.
+// the reason rather than letting them set the clock, while the service's own keys do not.
 TEST(MainFormChrony, NtpSharedMemoryIsFedAndAMistypedUnitNeverTurnsTheRunsIntoSets) {
     const std::optional<int> unit = test::freeNtpShmUnit();
     ASSERT_TRUE(unit);
     test::NtpShmCleanup cleanup(*unit);
+    // The interval is the service's key: the window's timer sets its own, whatever it says.
     test::FormRig rig({.settings = "[Tavrine]\r\nCOM=COM3\r\n[Ntp]\r\nShmUnit=" +
-                                   std::to_string(*unit) + "\r\n"});
+                                   std::to_string(*unit) + "\r\nInterval=0\r\n"});
     rig.leadPortsToReceiver();
     rig.clock.setWallOffsetSeconds(-30);
     rig.form.FormCreate();
