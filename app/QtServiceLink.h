@@ -4,9 +4,9 @@
 #pragma once
 
 #include "app/ServiceHistory.h"
-#include "cli/ServiceProtocol.h"
 #include "core/form/ServiceClientForm.h"
 #include "core/form/ServiceLink.h"
+#include "core/protocol/ServiceProtocol.h"
 
 #include <QObject>
 

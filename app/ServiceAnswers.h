@@ -2,8 +2,8 @@
 // with the protocol's reader and handed to the window's behaviour in its terms.
 #pragma once
 
-#include "cli/ServiceProtocol.h"
 #include "core/form/ServiceClientForm.h"
+#include "core/protocol/ServiceProtocol.h"
 
 #include <string_view>
 

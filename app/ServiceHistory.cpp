@@ -1,7 +1,7 @@
 #include "app/ServiceHistory.h"
 
-#include "cli/HistoryCommand.h"
-#include "cli/ServiceProtocol.h"
+#include "core/history/HistoryJson.h"
+#include "core/protocol/ServiceProtocol.h"
 
 namespace tavrine {
 

@@ -1,8 +1,8 @@
 #include "cli/FeedLoop.h"
 
-#include "cli/ExitStatus.h"
-#include "cli/Utf8Text.h"
+#include "core/report/ExitStatus.h"
 #include "core/rtl/DateTimeText.h"
+#include "core/rtl/Utf8Text.h"
 #include "core/system/StopRequests.h"
 
 #include <algorithm>

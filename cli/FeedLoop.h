@@ -2,10 +2,10 @@
 // to the time servers, until a request to stop.
 #pragma once
 
-#include "cli/CommandHost.h"
 #include "cli/SyncCommand.h"
 #include "core/feed/TimeServerFeed.h"
 #include "core/log/EventLog.h"
+#include "core/sync/CommandHost.h"
 #include "core/sync/Synchroniser.h"
 
 #include <chrono>

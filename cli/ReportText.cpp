@@ -1,8 +1,8 @@
 #include "cli/ReportText.h"
 
-#include "cli/Utf8Text.h"
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
+#include "core/rtl/Utf8Text.h"
 #include "core/system/TimeZones.h"
 
 #include <cstdio>

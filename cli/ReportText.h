@@ -1,7 +1,7 @@
 // The text form of a run's result: what goes to standard output and to standard error.
 #pragma once
 
-#include "cli/CommandResult.h"
+#include "core/report/CommandResult.h"
 #include "core/rtl/RegionalSettings.h"
 
 #include <string>

@@ -1,10 +1,11 @@
 #include "cli/ServiceCommand.h"
 
-#include "cli/ExitStatus.h"
 #include "cli/HistoryCommand.h"
-#include "cli/JsonReport.h"
-#include "cli/ServiceProtocol.h"
-#include "cli/Utf8Text.h"
+#include "core/history/HistoryJson.h"
+#include "core/protocol/ServiceProtocol.h"
+#include "core/report/ExitStatus.h"
+#include "core/report/JsonReport.h"
+#include "core/rtl/Utf8Text.h"
 #include "core/system/LocalSocket.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // tavrine-sync as a function: one synchronisation run from a command line, and its exit status.
 #pragma once
 
-#include "cli/PrivilegedRun.h"
+#include "core/settings/PrivilegedRun.h"
 #include "core/system/Clock.h"
 #include "core/system/HardwareClock.h"
 

@@ -1,9 +1,9 @@
 // tavrine-sync-sim: tavrine-sync over a simulated clock, for the demo and the tests. It never
 // sets this machine's clock; its clock starts at an offset given in the environment.
-#include "cli/ExitStatus.h"
-#include "cli/SimulatedCommandClock.h"
 #include "cli/SyncCommand.h"
+#include "core/report/ExitStatus.h"
 #include "core/system/ExecutablePath.h"
+#include "core/system/SimulatedCommandClock.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // queued bytes, time).
 #pragma once
 
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 #include "core/system/Clock.h"
 #include "service/ServiceState.h"
 #include "service/WakeSignal.h"

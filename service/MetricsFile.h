@@ -2,7 +2,7 @@
 // textfile collector reads: rewritten whole after every run.
 #pragma once
 
-#include "cli/CommandResult.h"
+#include "core/report/CommandResult.h"
 
 #include <map>
 #include <optional>

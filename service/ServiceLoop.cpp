@@ -1,7 +1,7 @@
 #include "service/ServiceLoop.h"
 
-#include "cli/JsonText.h"
-#include "cli/Utf8Text.h"
+#include "core/report/JsonText.h"
+#include "core/rtl/Utf8Text.h"
 #include "core/system/TimeZones.h"
 
 #include <algorithm>

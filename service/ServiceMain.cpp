@@ -1,10 +1,10 @@
 #include "service/ServiceMain.h"
 
-#include "cli/ExitStatus.h"
-#include "cli/HistoryCommand.h"
-#include "cli/ServiceProtocol.h"
 #include "core/UConst.h"
+#include "core/history/HistoryJson.h"
 #include "core/history/HistorySummary.h"
+#include "core/protocol/ServiceProtocol.h"
+#include "core/report/ExitStatus.h"
 #include "core/settings/SystemSettings.h"
 #include "service/ClientServer.h"
 #include "service/ListeningSocket.h"

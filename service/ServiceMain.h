@@ -1,7 +1,7 @@
 // tavrined as a function: its command line, its start and its life until a stop request.
 #pragma once
 
-#include "cli/PrivilegedRun.h"
+#include "core/settings/PrivilegedRun.h"
 #include "core/system/Clock.h"
 
 #include <optional>

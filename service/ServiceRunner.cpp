@@ -1,9 +1,9 @@
 #include "service/ServiceRunner.h"
 
-#include "cli/JsonReport.h"
-#include "cli/RunResult.h"
 #include "core/UConst.h"
 #include "core/history/LogHistory.h"
+#include "core/report/JsonReport.h"
+#include "core/report/RunResult.h"
 #include "core/system/TimeZones.h"
 
 namespace tavrine {

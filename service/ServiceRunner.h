@@ -2,13 +2,13 @@
 // dialogue, the day-named log and, for time servers, the feed.
 #pragma once
 
-#include "cli/CommandHost.h"
-#include "cli/CommandResult.h"
-#include "cli/JsonText.h"
-#include "cli/PrivilegedRun.h"
 #include "core/AppState.h"
 #include "core/feed/TimeServerFeed.h"
+#include "core/report/CommandResult.h"
+#include "core/report/JsonText.h"
 #include "core/rtl/RegionalSettings.h"
+#include "core/settings/PrivilegedRun.h"
+#include "core/sync/CommandHost.h"
 #include "core/sync/Synchroniser.h"
 #include "service/MetricsFile.h"
 #include "service/ServiceSettings.h"

@@ -2,7 +2,7 @@
 // runs' results, and the clients' requests for a run.
 #pragma once
 
-#include "cli/JsonText.h"
+#include "core/report/JsonText.h"
 #include "service/WakeSignal.h"
 
 #include <cstdint>

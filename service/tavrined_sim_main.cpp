@@ -1,7 +1,7 @@
 // tavrined-sim: tavrined over a simulated clock, for the tests and the demo. It never sets this
 // machine's clock, and takes its ports from any settings file (a pseudo-terminal too).
-#include "cli/ExitStatus.h"
-#include "cli/SimulatedCommandClock.h"
+#include "core/report/ExitStatus.h"
+#include "core/system/SimulatedCommandClock.h"
 #include "service/ServiceMain.h"
 
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "app/shipped/ShippedWiring.h"
 
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 #include "core/settings/IniPortMap.h"
 #include "core/settings/SystemSettings.h"
 #include "core/system/ExecutablePath.h"

@@ -2,7 +2,7 @@
 // speaks the service's protocol, one JSON object per line, with the answers a test sets.
 #pragma once
 
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 
 #include <QLocalServer>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // window opens no port, writes no log and leaves the user's settings file as it was.
 #include "app/HistoryWindow.h"
 #include "app/SpinEdit.h"
-#include "cli/HistoryCommand.h"
+#include "core/history/HistoryJson.h"
 #include "tests/app/ServiceWindowRig.h"
 #include "tests/support/SimulatedLogMonth.h"
 

@@ -1,8 +1,8 @@
 // What the command makes of each run outcome: its exit status, and for a port that failed to
 // close, whether the clock had been set before.
-#include "cli/ExitStatus.h"
-#include "cli/JsonReport.h"
 #include "cli/ReportText.h"
+#include "core/report/ExitStatus.h"
+#include "core/report/JsonReport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

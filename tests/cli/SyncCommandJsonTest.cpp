@@ -1,7 +1,7 @@
 // The --json object: escaping of any text, decimals to fixed places, and the command's output
 // read back by a strict reader.
-#include "cli/JsonText.h"
-#include "cli/Utf8Text.h"
+#include "core/report/JsonText.h"
+#include "core/rtl/Utf8Text.h"
 #include "tests/cli/CommandRig.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // simulator; neither sets the machine's clock) on the test's X server: the window follows the
 // service, its 時刻合せ makes the service run, and it runs nothing on its own. Its pictures are
 // kept where TAVRINE_DESKTOP_PICTURES names a folder, for a person to look at.
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 #include "core/system/LocalSocket.h"
 #include "tests/desktop/ChildProcess.h"
 #include "tests/desktop/XSession.h"

@@ -4,7 +4,7 @@
 
 #include "service/ServiceState.h"
 
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 #include "tests/support/RunAsNobody.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // tavrine-sync --service: the command as the service's client, its output and exit statuses.
 #include "tests/service/ServiceRig.h"
 
-#include "cli/ExitStatus.h"
+#include "core/report/ExitStatus.h"
 #include "service/ServiceState.h"
 
 #include <gtest/gtest.h>

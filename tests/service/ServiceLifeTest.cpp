@@ -5,7 +5,7 @@
 
 #include "service/ServiceState.h"
 
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 #include "tests/cli/CommandRig.h"
 #include "tests/support/WithoutClockRight.h"
 #include "tools/receiver_sim/ChronySocketListener.h"

@@ -1,5 +1,5 @@
 // What a request may say: a name and, for the history, a period; nothing that steers a run.
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/service/ServiceRig.h"
 
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 
 #include <cstring>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // standing in for systemd's notifications, and the service started as a child process.
 #pragma once
 
-#include "cli/JsonText.h"
+#include "core/report/JsonText.h"
 #include "core/system/LocalSocket.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/support/TempDir.h"

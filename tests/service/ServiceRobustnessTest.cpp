@@ -1,7 +1,7 @@
 // Clients that crowd, stall or flood the service: it keeps serving, and its memory stays flat.
 #include "tests/service/ServiceRig.h"
 
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "cli/JsonReport.h"
+#include "core/report/JsonReport.h"
 
-#include "cli/JsonText.h"
+#include "core/report/JsonText.h"
 #include "core/system/TimeZones.h"
 
 namespace tavrine {

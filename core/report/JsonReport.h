@@ -1,8 +1,8 @@
 // The --json form of a run's result: one JSON object on one line, for monitoring.
 #pragma once
 
-#include "cli/CommandResult.h"
-#include "cli/JsonText.h"
+#include "core/report/CommandResult.h"
+#include "core/report/JsonText.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "cli/JsonText.h"
+#include "core/report/JsonText.h"
 
 #include <cmath>
 #include <cstdio>

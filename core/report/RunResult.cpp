@@ -1,4 +1,4 @@
-#include "cli/RunResult.h"
+#include "core/report/RunResult.h"
 
 #include "core/rtl/DateTimeText.h"
 

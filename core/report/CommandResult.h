@@ -1,7 +1,7 @@
 // What one tavrine-sync run found and did, as its text and JSON reports tell it.
 #pragma once
 
-#include "cli/ExitStatus.h"
+#include "core/report/ExitStatus.h"
 #include "core/sync/RunReport.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "cli/ServiceProtocol.h"
+#include "core/protocol/ServiceProtocol.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "cli/PrivilegedRun.h"
+#include "core/settings/PrivilegedRun.h"
 
 #include "core/settings/IniPortMap.h"
 #include "core/settings/SettingsKeys.h"

@@ -2,9 +2,9 @@
 // its exit status and where its port led.
 #pragma once
 
-#include "cli/CommandHost.h"
-#include "cli/CommandResult.h"
 #include "core/AppState.h"
+#include "core/report/CommandResult.h"
+#include "core/sync/CommandHost.h"
 #include "core/sync/Synchroniser.h"
 #include "core/system/SerialDevice.h"
 

@@ -3,7 +3,7 @@
 // time.
 #pragma once
 
-#include "cli/JsonText.h"
+#include "core/report/JsonText.h"
 
 #include <cstddef>
 #include <optional>

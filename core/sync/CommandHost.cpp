@@ -1,6 +1,6 @@
-#include "cli/CommandHost.h"
+#include "core/sync/CommandHost.h"
 
-#include "cli/Utf8Text.h"
+#include "core/rtl/Utf8Text.h"
 
 #include <thread>
 

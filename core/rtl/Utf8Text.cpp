@@ -1,4 +1,4 @@
-#include "cli/Utf8Text.h"
+#include "core/rtl/Utf8Text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cli/SimulatedCommandClock.h"
+#include "core/system/SimulatedCommandClock.h"
 
 #include <cerrno>
 #include <cmath>
