@@ -3,8 +3,8 @@
 #include "bench/BaselineClock.h"
 #include "bench/BenchHosts.h"
 #include "bench/RecordingClock.h"
-#include "core/AppState.h"
 #include "core/rtl/RegionalSettings.h"
+#include "core/sync/RunContext.h"
 #include "core/sync/Synchroniser.h"
 #include "tools/receiver_sim/ReceiverClock.h"
 #include "tools/receiver_sim/ReceiverSimulator.h"
@@ -85,7 +85,7 @@ ModeResult runAlignmentMode(BenchMode mode, int runs, double pcOffsetSeconds) {
         const bool baseline = mode == BenchMode::Baseline;
         RecordingClock clock(baseline ? static_cast<const Clock&>(baselineClock) : systemClock(),
                              pcOffsetSeconds);
-        AppState state(*opener, clock); // no log file name: nothing is written
+        RunContext state(*opener, clock); // no log file name: nothing is written
         std::unique_ptr<BenchHost> host;
         if (baseline)
             host = std::make_unique<SpinningHost>();

@@ -6,7 +6,7 @@
 #include "bench/BaselineClock.h"
 #include "bench/BenchHosts.h"
 #include "bench/RecordingClock.h"
-#include "core/AppState.h"
+#include "core/sync/RunContext.h"
 #include "core/sync/Synchroniser.h"
 
 #include <cstdio>
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     baselineClock.setPhaseNs(
         std::uniform_int_distribution<std::int64_t>(0, bench::BaselineClock::StepNs - 1)(random));
     bench::RecordingClock clock(baselineClock, std::atof(argv[2]));
-    AppState state(*opener, clock);
+    RunContext state(*opener, clock);
     bench::SpinningHost host;
     const RegionalSettings regional = RegionalSettings::japanese();
     Synchroniser sync(state, host, regional, SetAlignment::Tick);

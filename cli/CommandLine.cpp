@@ -1,12 +1,12 @@
 #include "cli/CommandLine.h"
 
+#include "core/serial/PortName.h"
 #include "core/settings/FeedSettings.h"
 #include "core/system/NtpSharedMemory.h"
 #include "core/system/TimeZones.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <charconv>
 #include <functional>
 #include <string_view>
@@ -300,13 +300,6 @@ std::string parseArguments(CLI::App& app, const std::vector<std::string>& argume
 }
 
 } // namespace
-
-bool isValidPortName(const std::string& name) {
-    return name.size() == 4 && std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
-           std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
-           std::toupper(static_cast<unsigned char>(name[2])) == 'M' && name[3] >= '1' &&
-           name[3] <= '9';
-}
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;

@@ -39,10 +39,6 @@ struct ParsedCommandLine {
 // The arguments exclude the program name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// True for the port names a run uses as they are: COM1 to COM9, letters in either case.
-// Any other name makes the run use COM1.
-bool isValidPortName(const std::string& name);
-
 // The --help text: usage, options and exit statuses.
 std::string usageText(const std::string& programName);
 

@@ -3,9 +3,8 @@
 #include "core/report/ExitStatus.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/Utf8Text.h"
+#include "core/sync/RunSchedule.h"
 #include "core/system/StopRequests.h"
-
-#include <algorithm>
 
 namespace tavrine {
 
@@ -13,10 +12,7 @@ RunReport queryRun(Synchroniser& sync) {
     try {
         return sync.TimeGetSet(RunMode::Query);
     } catch (const EConvertError& e) {
-        RunReport report;
-        report.outcome = RunOutcome::ReceiverFault;
-        report.receiverFault = e.what();
-        return report;
+        return conversionFaultReport(e.what());
     }
 }
 
@@ -25,8 +21,6 @@ int runFeedLoop(Synchroniser& sync, const FeedLoopSettings& settings, EventLog& 
     const std::unique_ptr<StopRequests> stop = catchStopRequests();
     TimeServerFeed feed(log);
     const Clock& clock = context.clock;
-    const std::int64_t intervalNs =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(settings.interval).count();
     std::int64_t nextStart = clock.bootNanoseconds();
     do {
         const TimeServerFeed::Step step =
@@ -36,8 +30,7 @@ int runFeedLoop(Synchroniser& sync, const FeedLoopSettings& settings, EventLog& 
             stream << context.programName << ": " << printableText(step.loggedLines[i]) << "\n"
                    << std::flush;
         }
-        // A run longer than the interval is followed by the next at once, not by a burst.
-        nextStart = std::max(nextStart + intervalNs, clock.bootNanoseconds());
+        nextStart = nextRunStartNs(nextStart, settings.interval, clock.bootNanoseconds());
     } while (!stop->waitFor(std::chrono::nanoseconds(nextStart - clock.bootNanoseconds())));
     feed.logStopped();
     context.err << context.programName << ": stopped\n" << std::flush;

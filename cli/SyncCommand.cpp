@@ -7,16 +7,17 @@
 #include "cli/ReportText.h"
 #include "cli/RunSettings.h"
 #include "cli/ServiceCommand.h"
-#include "core/AppState.h"
 #include "core/UConst.h"
 #include "core/report/CommandResult.h"
 #include "core/report/JsonReport.h"
 #include "core/report/RunResult.h"
+#include "core/report/UsageError.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/Utf8Text.h"
 #include "core/settings/FeedSettings.h"
 #include "core/settings/PrivilegedRun.h"
 #include "core/sync/CommandHost.h"
+#include "core/sync/RunContext.h"
 #include "core/sync/Synchroniser.h"
 #include "core/system/ProgramFolders.h"
 #include "core/system/TimeZones.h"
@@ -33,8 +34,7 @@ namespace {
 constexpr const char* WindowProgramName = "tavrine";
 
 int badUsage(CommandContext& context, const std::string& message) {
-    context.err << context.programName << ": " << message << "\n"
-                << "Try '" << context.programName << " --help' for more information.\n";
+    context.err << usageErrorText(context.programName, message);
     return ExitBadUsage;
 }
 
@@ -147,7 +147,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
 
     const RunPorts ports = runPortsFor(configFile, context.privileged, context.line);
     Clock& clock = context.clock;
-    AppState state(*ports.opener, clock);
+    RunContext state(*ports.opener, clock);
     state.Log.CsvLog = settings.csvLog;
     state.Log.RecordTemperature = settings.temperature;
     state.Log.LogFileName = logFileNameFor(logBase, localDateTime(clock.now()), settings.csvLog);

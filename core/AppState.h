@@ -1,30 +1,19 @@
-// The program's run-time state, owned in one place: the serial link, the settings file object,
-// the log and the online flag.
+// The window program's run-time state, owned in one place: what its runs work with, the
+// settings file object and the online flag.
 #pragma once
 
-#include "core/log/EventLog.h"
-#include "core/serial/TRS232.h"
 #include "core/settings/TIniFile.h"
-#include "core/system/HardwareClock.h"
+#include "core/sync/RunContext.h"
 
 #include <memory>
 
 namespace tavrine {
 
-struct AppState {
-    AppState(SerialPortOpener& opener, Clock& clock)
-        : clock(clock), RS232(opener, clock), Log(clock) {}
+struct AppState : RunContext {
+    using RunContext::RunContext;
 
-    Clock& clock;
-    TRS232 RS232;
     std::unique_ptr<TIniFile> IniFile; // from start-up until the close request
-    EventLog Log;                      // LogFileName, CsvLog, RecordTemperature, LastAdjustText
     bool IsOnline = false;
-    // The port's line path (of serial hardware) as this program last logged it: logged again
-    // only when it changes.
-    std::string LoggedLinePath;
-    // Set after every adjustment where the build has one (the shipped programs on Linux).
-    HardwareClock* hardwareClock = nullptr;
 };
 
 } // namespace tavrine

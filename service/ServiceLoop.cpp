@@ -2,6 +2,7 @@
 
 #include "core/report/JsonText.h"
 #include "core/rtl/Utf8Text.h"
+#include "core/sync/RunSchedule.h"
 #include "core/system/TimeZones.h"
 
 #include <algorithm>
@@ -51,12 +52,10 @@ int ServiceLoop::run() {
             continue;
         }
         runOnce();
-        // A run a client asked for leaves the schedule as it was; a run longer than the
-        // interval is followed by the next at once, not by a burst.
+        // A run a client asked for leaves the schedule as it was.
         if (wake == Wake::Due)
             nextStartNs =
-                std::max(nextStartNs + std::chrono::nanoseconds(settings_.interval()).count(),
-                         clock_.bootNanoseconds());
+                nextRunStartNs(nextStartNs, settings_.interval(), clock_.bootNanoseconds());
     }
     notify_.stopping();
     runner_->logEvent("[Service] Stopped");

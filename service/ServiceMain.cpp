@@ -5,6 +5,7 @@
 #include "core/history/HistorySummary.h"
 #include "core/protocol/ServiceProtocol.h"
 #include "core/report/ExitStatus.h"
+#include "core/report/UsageError.h"
 #include "core/settings/SystemSettings.h"
 #include "service/ClientServer.h"
 #include "service/ListeningSocket.h"
@@ -56,8 +57,7 @@ bool detach() {
 }
 
 int usageError(ServiceContext& context, const std::string& message) {
-    context.err << context.programName << ": " << message << "\n"
-                << "Try '" << context.programName << " --help' for more information.\n";
+    context.err << usageErrorText(context.programName, message);
     return ExitBadUsage;
 }
 

@@ -43,14 +43,9 @@ ServiceRunner::Result ServiceRunner::run() {
     const RunMode mode = settings_.feeds() ? RunMode::Query : RunMode::Set;
     result.command = runAndReport(sync_, mode, host_, state_, *ports_.map, settings_.noAdjustLimit);
     if (settings_.feeds()) {
-        // A conversion error gives no reading, as a faulty reply does.
-        RunReport report = result.command.report;
-        if (result.command.conversionError) {
-            report.outcome = RunOutcome::ReceiverFault;
-            report.receiverFault = *result.command.conversionError;
-        }
         result.feedLines =
-            feed_.feed(report, settings_.noAdjustLimit, settings_.feed.targets).loggedLines;
+            feed_.feed(result.command.report, settings_.noAdjustLimit, settings_.feed.targets)
+                .loggedLines;
     }
     result.run = jsonReportObject(result.command);
     result.failed = result.command.exitStatus != ExitAdjusted;

@@ -2,7 +2,6 @@
 // dialogue, the day-named log and, for time servers, the feed.
 #pragma once
 
-#include "core/AppState.h"
 #include "core/feed/TimeServerFeed.h"
 #include "core/report/CommandResult.h"
 #include "core/report/JsonText.h"
@@ -59,7 +58,7 @@ private:
     ServicePlaces places_;
     Clock& clock_;
     RunPorts ports_;
-    AppState state_;
+    RunContext state_;
     CommandHost host_;
     Synchroniser sync_;
     EventLog feedLog_; // chrony mode: the feed logs what changes, not every run

@@ -3,6 +3,8 @@
 // what may remain in a sample.
 #pragma once
 
+#include "core/system/SerialDevice.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,8 +15,8 @@ class LineSpread {
 public:
     // The latest replies remembered: enough for a median, few enough to follow a changed line.
     static constexpr std::size_t Remembered = 16;
-    // One character at the receiver's 9600 baud: start bit, eight data bits, stop bit.
-    static constexpr std::int64_t CharacterNs = 10LL * 1000000000 / 9600;
+    // One character at the receiver's 9600 baud.
+    static constexpr std::int64_t CharacterNs = characterTimeAt(9600).count();
 
     void add(std::int64_t heldNs);
     std::size_t count() const { return held_.size(); }

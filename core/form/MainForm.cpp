@@ -192,9 +192,7 @@ void MainForm::feedServers(const FeedTargets& targets) {
         report = synchroniser_.TimeGetSet(RunMode::Query);
     } catch (const EConvertError& e) {
         // Missed as any fault; the error box follows as for every run.
-        report.outcome = RunOutcome::ReceiverFault;
-        report.receiverFault = e.what();
-        feed_.feed(report, noAdjustLimit(), targets);
+        feed_.feed(conversionFaultReport(e.what()), noAdjustLimit(), targets);
         throw;
     }
     const TimeServerFeed::Step step = feed_.feed(report, noAdjustLimit(), targets);

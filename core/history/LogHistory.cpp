@@ -1,6 +1,6 @@
 #include "core/history/LogHistory.h"
 
-#include "core/serial/LinePathText.h"
+#include "core/log/LogFormat.h"
 #include "core/system/AnsiText.h"
 #include "core/system/Utf8Path.h"
 
@@ -14,9 +14,6 @@
 namespace tavrine {
 namespace {
 
-constexpr std::string_view AdjustTag = "[AdjustTime] (";
-constexpr std::string_view DontAdjustTag = "[Don't Adjust]";
-constexpr std::string_view ErrorTag = "[Error]";
 constexpr double JoinErrorsWithinDays = 2.0 / 86400.0;
 
 bool isDigit(char c) {
@@ -78,13 +75,14 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 // "[yyyy/mm/dd hh:mm:ss] event": a run's result, or false for any other line.
 bool readTextLine(std::string_view line, HistoryRun& run) {
-    if (line.size() < 22 || line[0] != '[' || line[20] != ']' || line[21] != ' ') return false;
-    auto stamp = parseStamp(line.substr(1, 19));
+    const std::optional<LogTextLine> parts = splitLogTextLine(line);
+    const std::optional<DateTime> stamp = parts ? parseStamp(parts->stamp) : std::nullopt;
     if (!stamp) return false;
-    const std::string_view event = line.substr(22);
+    const std::string_view event = parts->event;
     run.time = *stamp;
-    if (startsWith(event, AdjustTag)) {
-        const std::string_view rest = event.substr(AdjustTag.size());
+    if (const auto adjusted = eventText(event, AdjustTimeTag);
+        adjusted && startsWith(*adjusted, "(")) {
+        const std::string_view rest = adjusted->substr(1);
         const std::size_t close = rest.find("s)");
         if (close == std::string_view::npos) return false;
         auto seconds = parseAdjustment(rest.substr(0, close));
@@ -128,7 +126,7 @@ bool readCsvRow(std::string_view row, HistoryRun& run) {
     run.time = *stamp;
     run.result = RunResult::Adjusted;
     run.adjustmentSeconds = *seconds;
-    run.text = "[AdjustTime] (" + adjustment + "s)";
+    run.text = taggedEvent(AdjustTimeTag, "(" + adjustment + "s)");
     return true;
 }
 
@@ -164,16 +162,16 @@ void readLogContent(std::string_view content, bool csv, LogHistory& history) {
             history.runs.push_back(std::move(run));
             continue;
         }
-        const std::optional<DateTime> stamp =
-            !csv && line[0] == '[' ? parseStamp(line.substr(1, 19)) : std::nullopt;
+        const std::optional<LogTextLine> parts = csv ? std::nullopt : splitLogTextLine(line);
+        const std::optional<DateTime> stamp = parts ? parseStamp(parts->stamp) : std::nullopt;
         // A stamped line of another event is part of the log; anything else is not.
         if (!stamp) {
             ++history.linesSkipped;
             continue;
         }
-        const std::string_view event = line.size() > 22 ? line.substr(22) : std::string_view{};
-        if (startsWith(event, LineTag) && !(stamp->days < history.linePathTime.days)) {
-            history.linePath = fromAnsi(std::string(event.substr(LineTag.size())));
+        const std::optional<std::string_view> path = eventText(parts->event, LineTag);
+        if (path && !(stamp->days < history.linePathTime.days)) {
+            history.linePath = fromAnsi(std::string(*path));
             history.linePathTime = *stamp;
         }
     }

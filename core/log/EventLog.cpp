@@ -1,6 +1,7 @@
 #include "core/log/EventLog.h"
 
 #include "core/log/LogFileAppend.h"
+#include "core/log/LogFormat.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/system/AnsiText.h"
 #include "core/system/ExecutablePath.h"
@@ -12,10 +13,10 @@ namespace tavrine {
 
 std::string EventLog::recordFor(std::string message) {
     std::string stamp = logTimeStamp(localDateTime(clock_.now()));
-    if (!CsvLog) return "[" + stamp + "] " + message;
+    if (!CsvLog) return logTextLine(stamp, message);
 
     std::string row;
-    if (message.find("[AdjustTime]") != std::string::npos) {
+    if (message.find(AdjustTimeTag) != std::string::npos) {
         message.erase(0, message.find('(') + 1); // nothing when there is no "("
         auto close = message.find(')');
         LastAdjustText = (close == std::string::npos || close < 1) ? std::string{}
@@ -23,11 +24,11 @@ std::string EventLog::recordFor(std::string message) {
         std::replace(LastAdjustText.begin(), LastAdjustText.end(), DecimalSeparator, '.');
         if (!RecordTemperature) row = stamp + "," + LastAdjustText + ",-99,-99";
     }
-    if (message.find("[Temperature]") != std::string::npos) {
-        // Drops everything up to the end of the tag "[Temperature] "; without the trailing
-        // blank that is the first 13 characters, as the original counted.
-        auto tag = message.find("[Temperature] ");
-        std::size_t drop = (tag == std::string::npos ? 0 : tag + 1) + 13;
+    if (message.find(TemperatureTag) != std::string::npos) {
+        // Drops everything up to the end of the tag and its blank; without the blank that is
+        // the tag's length, as the original counted.
+        auto tag = message.find(taggedEvent(TemperatureTag, ""));
+        std::size_t drop = (tag == std::string::npos ? 0 : tag + 1) + TemperatureTag.size();
         message.erase(0, std::min(drop, message.size()));
         row = stamp + "," + LastAdjustText + "," + message;
     }

@@ -2,7 +2,6 @@
 // its exit status and where its port led.
 #pragma once
 
-#include "core/AppState.h"
 #include "core/report/CommandResult.h"
 #include "core/sync/CommandHost.h"
 #include "core/sync/Synchroniser.h"
@@ -13,6 +12,6 @@
 namespace tavrine {
 
 CommandResult runAndReport(Synchroniser& sync, RunMode mode, const CommandHost& host,
-                           const AppState& state, const PortMap& ports, int noAdjustLimit);
+                           const RunContext& run, const PortMap& ports, int noAdjustLimit);
 
 } // namespace tavrine

@@ -50,7 +50,8 @@ std::string usbText(const SerialLinePath& path) {
 } // namespace
 
 std::string linePathText(const SerialLinePath& path, int baudRate) {
-    const double characterMs = 10.0 * 1000 / std::max(baudRate, 1);
+    const double characterMs =
+        static_cast<double>(characterTimeAt(std::max(baudRate, 1)).count()) / 1e6;
     switch (path.kind) {
     case SerialLinePath::Kind::Uart:
         return uartText(path, characterMs);

@@ -5,12 +5,8 @@
 #include "core/system/SerialDevice.h"
 
 #include <string>
-#include <string_view>
 
 namespace tavrine {
-
-// The log line that tells the path, led by this tag.
-constexpr std::string_view LineTag = "[Line] ";
 
 // For example "UART 16550A, receive trigger 8 bytes: holds a time reply's first byte 7.3 ms;
 // dated out from the bytes each read returns (rx_trig_bytes 1 holds none)".

@@ -1,9 +1,9 @@
 #include "core/serial/TRS232.h"
 
 #include "core/UConst.h"
+#include "core/serial/PortName.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace tavrine {
@@ -16,12 +16,7 @@ void TRS232::Setup(const std::string& portName, int baudRate) {
 }
 
 void TRS232::SetPort(const std::string& portName) {
-    bool valid = portName.size() == 4 &&
-                 std::toupper(static_cast<unsigned char>(portName[0])) == 'C' &&
-                 std::toupper(static_cast<unsigned char>(portName[1])) == 'O' &&
-                 std::toupper(static_cast<unsigned char>(portName[2])) == 'M' &&
-                 portName[3] >= '1' && portName[3] <= '9';
-    FPortName = valid ? std::string("COM") + portName[3] : "COM1";
+    FPortName = isValidPortName(portName) ? std::string("COM") + portName[3] : "COM1";
 }
 
 void TRS232::SetBaudRate(int baudRate) {
@@ -65,8 +60,7 @@ SerialLinePath TRS232::LinePath() const {
 }
 
 std::int64_t TRS232::CharacterNs() const {
-    // Start bit, eight data bits, stop bit.
-    return 10LL * 1000000000 / (FBaudRate > 0 ? FBaudRate : 9600);
+    return characterTimeAt(FBaudRate > 0 ? FBaudRate : 9600).count();
 }
 
 bool TRS232::Fetch(std::chrono::milliseconds timeout) {

@@ -53,4 +53,8 @@ struct RunReport {
     std::string linePath;
 };
 
+// The report of a run that a conversion error (a date or time no calendar has) ended: it gave
+// no reading, a receiver fault as a reply not of its form is.
+RunReport conversionFaultReport(const std::string& error);
+
 } // namespace tavrine

@@ -1,10 +1,11 @@
 // One synchronisation run with the receiver, and the waits that keep the window alive meanwhile.
 #pragma once
 
-#include "core/AppState.h"
 #include "core/rtl/RegionalSettings.h"
 #include "core/sync/ReceiverDialogue.h"
+#include "core/sync/ReceiverReadings.h"
 #include "core/sync/ReceiverSeconds.h"
+#include "core/sync/RunContext.h"
 #include "core/sync/RunReport.h"
 #include "core/sync/SetMoment.h"
 #include "core/sync/SyncHost.h"
@@ -31,11 +32,14 @@ enum class RunMode { Set, Query };
 
 class Synchroniser {
 public:
-    Synchroniser(AppState& state, SyncHost& host, const RegionalSettings& regional,
+    Synchroniser(RunContext& run, SyncHost& host, const RegionalSettings& regional,
                  SetAlignment alignment = SetAlignment::BootClock)
-        : state_(state), host_(host), regional_(regional), alignment_(alignment),
-          dialogue_(state.RS232, state.clock, host, state.Log),
-          seconds_(dialogue_, state.clock, host), setMoment_(state.clock, host) {}
+        : run_(run), host_(host), regional_(regional), alignment_(alignment),
+          dialogue_(run.RS232, run.clock, host, run.Log), seconds_(dialogue_, run.clock, host),
+          readings_(dialogue_, seconds_, host, [this](std::uint32_t ms) { WaitPumping(ms); }),
+          setMoment_(run.clock, host) {}
+    Synchroniser(const Synchroniser&) = delete;
+    Synchroniser& operator=(const Synchroniser&) = delete;
 
     // One complete run. Conversion errors (EConvertError) leave it with the port closed. A query
     // run does the whole dialogue and the comparison but never sets the clock and logs nothing
@@ -48,46 +52,33 @@ public:
     void WaitPumping(std::uint32_t milliseconds);
 
 private:
-    // One reading of the receiver: what it told, the instant that names, and its time reply.
-    struct Reading {
-        SysTime instant;
-        TimeReply reply;
-    };
-
     void runOpened(RunReport& report, RunMode mode);
     // The receiver dialogue and the decision; leaves the port open.
     void converse(RunReport& report, RunMode mode);
-    // The date and the time, asked again past midnight when the day may change between them.
-    std::optional<Reading> readReceiver(std::string& fault);
-    // The receiver's seconds placed, asked again past midnight or the tick's wrap.
-    std::optional<PlacedSeconds> placeSeconds(std::string& fault);
     void setPhase(const std::string& statusLine, const Reading& first, RunReport& report);
     void setClock(const PlacedSeconds& placed, SysTime value, ClockPair reference,
                   const std::string& statusLine, RunReport& report);
+    void adjusted(const SetResult& result, const std::string& statusLine, RunReport& report);
     void dontAdjust(SysTime radio, SysTime pc, RunReport& report);
     // Whole hours between the receiver and the PC that its replies' zone likely explains; 0 when
     // none.
     int zoneHoursApart(SysTime radio, SysTime pc) const;
     // Reports the communication error that a silent or faulty receiver is.
     void communicationError(RunReport& report, RunOutcome outcome, const std::string& fault);
+    // The run's end with `outcome`: its fault in words, its log event and its status text.
+    void refuse(RunReport& report, RunOutcome outcome, const std::string& fault,
+                const std::string& logEvent, const std::string& status);
     void setStatus(RunReport& report, const std::string& text);
-    // The instant that the receiver's date and time name in its zone; empty with `fault` when
-    // the weekday is not the date's or the time does not exist there. Throws EConvertError for
-    // a date or time that no calendar has.
-    std::optional<SysTime> toldInstant(const ReceiverDate& date, const ReceiverTime& time,
-                                       std::string& fault);
     // The PC clock at a boot-clock instant of the recent past.
     SysTime pcClockAt(std::int64_t bootNs) const;
-    // How many milliseconds to wait until the receiver's clock is past the minutes around
-    // midnight in which its date and time may disagree; 0 when it is not near midnight.
-    static std::uint32_t waitPastMidnightMs(const ReceiverTime& time);
 
-    AppState& state_;
+    RunContext& run_;
     SyncHost& host_;
     const RegionalSettings& regional_;
     SetAlignment alignment_;
     ReceiverDialogue dialogue_;
     ReceiverSeconds seconds_;
+    ReceiverReadings readings_;
     SetMoment setMoment_;
 };
 

@@ -42,6 +42,12 @@ public:
     virtual SerialLinePath linePath() const { return {}; }
 };
 
+// How long one character takes on a line at `baudRate` (positive): a start bit, eight data
+// bits and a stop bit.
+constexpr std::chrono::nanoseconds characterTimeAt(int baudRate) {
+    return std::chrono::nanoseconds(10LL * 1000000000 / baudRate);
+}
+
 // A port kept for one user across closes and reopens, until this object goes. While it lives,
 // opens of that device through the opener that made it succeed, and every other opener (in this
 // process or another) finds the port held. It must not outlive that opener.

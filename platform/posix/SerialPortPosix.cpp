@@ -258,8 +258,7 @@ public:
         tcflush(fd.get(), TCIFLUSH);
 
         std::chrono::nanoseconds charTime{0};
-        if (!pty) // start bit, 8 data bits, stop bit
-            charTime = std::chrono::nanoseconds(10LL * 1000000000 / baudRate);
+        if (!pty) charTime = characterTimeAt(baudRate);
         SerialLinePath linePath = describeSerialLine(opened.st_rdev, line_.kernelDevices);
         LowLatencyMode lowLatency;
         if (linePath.kind == SerialLinePath::Kind::UsbAdapter && line_.makeFast &&

@@ -142,9 +142,7 @@ public:
         if (!SetCommTimeouts(h, &timeouts)) return refused();
         // Replies still queued from an earlier run (one that was killed, say) are not ours.
         PurgeComm(h, PURGE_RXCLEAR);
-        // Start bit, 8 data bits, stop bit.
-        const auto charTime =
-            std::chrono::nanoseconds(10LL * 1000000000 / static_cast<long long>(dcb.BaudRate));
+        const auto charTime = characterTimeAt(static_cast<int>(dcb.BaudRate));
         return {std::make_unique<WindowsSerialDevice>(h, charTime, readMs), {}};
     }
 

@@ -1,6 +1,8 @@
 // A pseudo-terminal pair that survives the program closing its side, and a self-pipe.
 #include "tools/receiver_sim/PseudoTerminal.h"
 
+#include "core/system/SerialDevice.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -64,8 +66,7 @@ std::int64_t PseudoTerminal::characterNs() const {
     termios tio{};
     const speed_t speed =
         keptSlave_ >= 0 && tcgetattr(keptSlave_, &tio) == 0 ? cfgetispeed(&tio) : B9600;
-    const std::int64_t baud = speed == B4800 ? 4800 : speed == B2400 ? 2400 : 9600;
-    return 10LL * 1000000000 / baud;
+    return characterTimeAt(speed == B4800 ? 4800 : speed == B2400 ? 2400 : 9600).count();
 }
 
 void PseudoTerminal::hangUp() {

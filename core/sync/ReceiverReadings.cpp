@@ -1,0 +1,97 @@
+#include "core/sync/ReceiverReadings.h"
+
+#include "core/rtl/DateTimeText.h"
+#include "core/settings/SettingsKeys.h"
+#include "core/system/TimeZones.h"
+
+#include <algorithm>
+
+namespace tavrine {
+namespace {
+
+// Replies whose tick lies this close to the 32-bit wrap are re-read after a wait.
+constexpr std::uint32_t TickWrapGuard = 4294957295u; // 2^32 - 10001
+constexpr int SecondsPerDay = 86400;
+// Around the receiver's midnight its date and time replies may name different days (the date
+// asked just before midnight, the time just after; a date that turns a little late): readings
+// this close to midnight are taken again once it has passed.
+constexpr int MidnightMarginSeconds = 10;
+
+// How many milliseconds to wait until the receiver's clock is past the minutes around midnight
+// in which its date and time may disagree; 0 when it is not near midnight.
+std::uint32_t waitPastMidnightMs(const ReceiverTime& time) {
+    const int second = secondOfDay(time);
+    if (second >= SecondsPerDay - MidnightMarginSeconds)
+        return static_cast<std::uint32_t>(SecondsPerDay - second + MidnightMarginSeconds) * 1000;
+    if (second < MidnightMarginSeconds)
+        return static_cast<std::uint32_t>(MidnightMarginSeconds - second) * 1000;
+    return 0;
+}
+
+std::string staysAtMidnight(const ReceiverTime& time) {
+    return "the receiver's time stays at midnight: " + timeText(time);
+}
+
+} // namespace
+
+std::optional<Reading> ReceiverReadings::read(std::string& fault) {
+    for (bool again = false;; again = true) {
+        const std::optional<ReceiverDate> date = dialogue_.askDate(fault);
+        const std::optional<TimeReply> reply = date ? dialogue_.askTime(fault) : std::nullopt;
+        if (!reply) return std::nullopt;
+        // A date or time that no calendar has is a conversion error wherever it falls.
+        receiverWallTime(*date, reply->time);
+        if (const std::uint32_t wait = waitPastMidnightMs(reply->time); wait != 0) {
+            if (again) {
+                fault = staysAtMidnight(reply->time);
+                return std::nullopt;
+            }
+            wait_(wait);
+            continue;
+        }
+        const std::optional<SysTime> instant = toldInstant(*date, reply->time, fault);
+        if (!instant) return std::nullopt;
+        return Reading{*instant, *reply};
+    }
+}
+
+std::optional<PlacedSeconds> ReceiverReadings::placeSeconds(std::string& fault) {
+    const int wanted = std::clamp(host_.timeReplies(), MinTimeReplies, MaxTimeReplies);
+    std::optional<PlacedSeconds> placed = seconds_.place(wanted, fault);
+    // Each guard fires at most once, and neither is tested again after the other has re-read.
+    if (placed) {
+        if (const std::uint32_t wait = waitPastMidnightMs(placed->anchor.time); wait != 0) {
+            wait_(wait);
+            placed = seconds_.place(wanted, fault);
+            if (placed && waitPastMidnightMs(placed->anchor.time) != 0) {
+                fault = staysAtMidnight(placed->anchor.time);
+                return std::nullopt;
+            }
+        } else if (placed->replyTick >= TickWrapGuard) {
+            // The wait for the set moment must not straddle the tick's wrap.
+            wait_(10000);
+            placed = seconds_.place(wanted, fault);
+        }
+    }
+    return placed;
+}
+
+std::optional<SysTime> ReceiverReadings::toldInstant(const ReceiverDate& date,
+                                                     const ReceiverTime& time,
+                                                     std::string& fault) const {
+    const LocalTime wall = receiverWallTime(date, time);
+    if (!weekdayAgrees(date)) {
+        fault = "the weekday of the date reply is not its date's";
+        return std::nullopt;
+    }
+    const std::string zone = host_.receiverTimeZone();
+    // A wall time that the return to standard time repeats names two instants: the PC clock,
+    // which may be as far off as that, cannot tell which.
+    const std::optional<SysTime> instant = zoneWallToInstant(wall, zone, std::nullopt);
+    if (!instant)
+        fault = "the receiver's time " + logTimeStamp(toDateTime(wall)) + " does not exist in " +
+                zone + ", or happens twice there";
+    return instant;
+}
+
+} // namespace tavrine

@@ -1,0 +1,49 @@
+// The receiver's readings as a run takes them: its date and time as one instant in the
+// receiver's zone, and its seconds placed, each taken again once the receiver's midnight (or the
+// tick's wrap) has passed, when the two replies may name different days.
+#pragma once
+
+#include "core/sync/ReceiverDialogue.h"
+#include "core/sync/ReceiverReading.h"
+#include "core/sync/ReceiverSeconds.h"
+#include "core/sync/SyncHost.h"
+#include "core/system/Instant.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavrine {
+
+// One reading of the receiver: the instant its date and time name, and its time reply.
+struct Reading {
+    SysTime instant;
+    TimeReply reply;
+};
+
+class ReceiverReadings {
+public:
+    // `wait` waits that many milliseconds as the run waits (dispatching the window's events).
+    ReceiverReadings(ReceiverDialogue& dialogue, ReceiverSeconds& seconds, const SyncHost& host,
+                     std::function<void(std::uint32_t)> wait)
+        : dialogue_(dialogue), seconds_(seconds), host_(host), wait_(std::move(wait)) {}
+
+    // The date and the time, asked again past midnight when the day may change between them.
+    std::optional<Reading> read(std::string& fault);
+    // The receiver's seconds placed, asked again past midnight or the tick's wrap.
+    std::optional<PlacedSeconds> placeSeconds(std::string& fault);
+    // The instant that the receiver's date and time name in its zone; empty with `fault` when
+    // the weekday is not the date's or the time does not exist there. Throws EConvertError for
+    // a date or time that no calendar has.
+    std::optional<SysTime> toldInstant(const ReceiverDate& date, const ReceiverTime& time,
+                                       std::string& fault) const;
+
+private:
+    ReceiverDialogue& dialogue_;
+    ReceiverSeconds& seconds_;
+    const SyncHost& host_;
+    std::function<void(std::uint32_t)> wait_;
+};
+
+} // namespace tavrine
