@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh -DTAVRINE_WERROR=ON
+# No option of its own, so that after scripts/build.sh nothing is built again; CI configures with
+# -DTAVRINE_WERROR=ON first, and CMake keeps that.
+scripts/build.sh
 # The time servers for the tests that feed real ones: unpacked from Debian's packages, never
 # installed.
 for server in chrony ntpsec; do
