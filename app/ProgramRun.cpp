@@ -49,10 +49,12 @@ int runProgram(QApplication& app, ProgramWiring& wiring) {
     }
 
     const RegionalSettings regional = readPlatformRegionalSettings();
-    auto opener = wiring.makePortOpener();
-    AppState state(*opener, wiring.clock());
+    const RunPorts ports = wiring.runPorts();
+    AppState state(*ports.opener, wiring.clock());
     state.hardwareClock = wiring.hardwareClock();
-    TForm1 window(state, wiring.files(), regional, standardMessageBoxes(), wiring.serviceSocket());
+    ProgramFiles files = wiring.files();
+    files.timeSettingsFile = ports.receiverZoneFile;
+    TForm1 window(state, files, regional, standardMessageBoxes(), wiring.serviceSocket());
     // A logout or `kill` shuts down as the close box does: "Exit Program" is logged, the
     // icon removed and the settings flushed, after a waiting run has finished; open boxes
     // close first.

@@ -133,19 +133,19 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
         return printHistory(logBase, options.json, context.out);
     }
     RunSettings settings = readRunSettings(TIniFile(configFile), options);
+    const RunPorts ports = runPortsFor(configFile, context.privileged, context.line);
     // A copy that may set the clock takes nothing that decides the time from its user.
     if (context.privileged) {
         if (options.receiverZone)
             return badUsage(context, "--receiver-zone: this copy may set the clock, so the "
                                      "receiver's zone comes only from " +
-                                         context.privileged->systemSettingsFile);
-        settings.receiverZone = administratorsReceiverZone(*context.privileged);
+                                         ports.receiverZoneFile);
+        settings.receiverZone = receiverZoneIn(ports.receiverZoneFile);
     }
     if (!isKnownTimeZone(settings.receiverZone))
         return badUsage(context, configFile + ": [Receiver] TimeZone '" + settings.receiverZone +
                                      "' is not a time zone of this system");
 
-    const RunPorts ports = runPortsFor(configFile, context.privileged, context.line);
     Clock& clock = context.clock;
     RunContext state(*ports.opener, clock);
     state.Log.CsvLog = settings.csvLog;

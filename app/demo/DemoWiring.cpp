@@ -14,13 +14,19 @@ namespace {
 class DemoWiring final : public ProgramWiring {
 public:
     explicit DemoWiring(const std::string& folder)
-        : clock_(systemClock(), DemoClockOffsetSeconds),
-          ports_(receiver_.devicePath()), files_{folder + "/tavrine-demo.ini",
-                                                 folder + "/tavrine-demo"} {}
+        : clock_(systemClock(), DemoClockOffsetSeconds), files_{folder + "/tavrine-demo.ini",
+                                                                folder + "/tavrine-demo"} {}
 
     Clock& clock() override { return clock_; }
-    const PortMap& ports() const override { return ports_; }
     ProgramFiles files() const override { return files_; }
+    // Every COM name leads to the simulated receiver.
+    RunPorts runPorts() const override {
+        RunPorts ports;
+        ports.map = std::make_unique<FixedPortMap>(receiver_.devicePath());
+        ports.opener = makeSystemSerialPortOpener(ports.map.get());
+        ports.receiverZoneFile = files_.settingsFile;
+        return ports;
+    }
     // A demo looks for no service unless told where one listens (a simulated one, for tests
     // and for showing the window as a client): a real one would set the machine's clock.
     std::string serviceSocket() const override {
@@ -31,7 +37,6 @@ public:
 private:
     sim::ReceiverSimulator receiver_; // its clock is the machine's real one
     SimulatedClock clock_;            // reads the real clock, sets only itself
-    FixedPortMap ports_;              // every COM name leads to the simulated receiver
     ProgramFiles files_;
 };
 

@@ -6,6 +6,7 @@
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/settings/FeedSettings.h"
+#include "core/settings/PrivilegedRun.h"
 #include "core/settings/ReceiverSettings.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/system/TimeZones.h"
@@ -51,9 +52,8 @@ bool MainForm::handled(const std::function<void()>& body) {
 }
 
 std::string MainForm::receiverTimeZone() const {
-    const std::string& file =
-        files_.timeSettingsFile.empty() ? files_.settingsFile : files_.timeSettingsFile;
-    return TIniFile(file).ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+    return receiverZoneIn(files_.timeSettingsFile.empty() ? files_.settingsFile
+                                                          : files_.timeSettingsFile);
 }
 
 int MainForm::timeReplies() const {

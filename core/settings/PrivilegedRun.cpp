@@ -13,16 +13,17 @@ RunPorts runPortsFor(const std::string& configFile,
     if (privileged) {
         ports.map = std::make_unique<SystemPortMap>(privileged->systemSettingsFile);
         ports.opener = makePrivilegedSerialPortOpener(ports.map.get(), privileged->ports);
+        ports.receiverZoneFile = privileged->systemSettingsFile;
     } else {
         ports.map = std::make_unique<IniPortMap>(configFile);
         ports.opener = makeSystemSerialPortOpener(ports.map.get(), line);
+        ports.receiverZoneFile = configFile;
     }
     return ports;
 }
 
-std::string administratorsReceiverZone(const PrivilegedSetup& privileged) {
-    return TIniFile(privileged.systemSettingsFile)
-        .ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+std::string receiverZoneIn(const std::string& settingsFile) {
+    return TIniFile(settingsFile).ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
 }
 
 } // namespace tavrine

@@ -11,7 +11,7 @@ struct ProgramFiles {
     std::string settingsFile; // the INI file
     std::string logBase; // a path whose extension gives way to the start date and ".log"/".csv"
     // Where what decides the time set is read (the receiver's time zone): the settings file when
-    // empty; the administrator's file for a copy with more rights than its user.
+    // empty; the administrator's file for a copy with more rights than its user (runPortsFor).
     std::string timeSettingsFile = {};
 };
 
