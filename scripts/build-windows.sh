@@ -20,6 +20,8 @@ for exe in "$build/app/win32/tavrine.exe" "$build/cli/tavrine-sync.exe"; do
     x86_64-w64-mingw32-strip -o "$stage/Tavrine/$(basename "$exe")" "$exe"
 done
 cp packaging/windows/README.txt "$stage/Tavrine/"
+# The licence goes with every copy, with Windows' line ends for Notepad and the installer's page.
+sed 's/$/\r/' LICENSE >"$stage/Tavrine/LICENSE.txt"
 
 zip_file="dist/tavrine-$version-windows-x64.zip"
 rm -f "$zip_file"

@@ -36,13 +36,15 @@ VIAddVersionKey /LANG=1033 "ProductName" "Tavrine"
 VIAddVersionKey /LANG=1033 "FileDescription" "Tavrine setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "CompanyName" "Tavrine developers"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "Tavrine developers"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026-2027 Tavrine developers (MIT licence)"
 
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tavrine.exe"
 
+; The MIT licence that the programs come under, shown before anything is installed.
+!insertmacro MUI_PAGE_LICENSE "${SOURCE_DIR}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
@@ -64,6 +66,7 @@ Section "Tavrine" SecProgram
   File "${SOURCE_DIR}\tavrine.exe"
   File "${SOURCE_DIR}\tavrine-sync.exe"
   File "${SOURCE_DIR}\README.txt"
+  File "${SOURCE_DIR}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKCU "Software\Tavrine" "InstallDir" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavrine"
@@ -102,6 +105,7 @@ Section "Uninstall"
   Delete "$INSTDIR\tavrine.exe"
   Delete "$INSTDIR\tavrine-sync.exe"
   Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   ; The settings file and the logs are the user's: they stay, and so does the folder then.
   RMDir "$INSTDIR"

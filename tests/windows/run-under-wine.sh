@@ -209,7 +209,7 @@ portable_zip() {
     local dir="$work/portable"
     mkdir -p "$dir"
     unzip -q "$dist/tavrine-$version-windows-x64.zip" -d "$dir"
-    for f in tavrine.exe tavrine-sync.exe README.txt; do
+    for f in tavrine.exe tavrine-sync.exe README.txt LICENSE.txt; do
         [ -f "$dir/Tavrine/$f" ] || { echo "$f missing"; return 1; }
     done
     out=$(wine_run "$dir/Tavrine/tavrine-sync.exe" --version)
@@ -231,7 +231,7 @@ installer() {
     local installed="$home/Local/Programs/Tavrine"
     local run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
     wine_run "$setup" /S
-    for f in tavrine.exe tavrine-sync.exe README.txt uninstall.exe; do
+    for f in tavrine.exe tavrine-sync.exe README.txt LICENSE.txt uninstall.exe; do
         [ -f "$installed/$f" ] || { echo "$f not installed"; return 1; }
     done
     [ -f "$home/Roaming/Microsoft/Windows/Start Menu/Programs/Tavrine.lnk" ] \
