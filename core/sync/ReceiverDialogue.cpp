@@ -12,10 +12,6 @@ namespace {
 // streams without end; the run gives up as a communication error instead of freezing.
 constexpr std::int32_t StatusLoopLimitMs = 3000;
 
-std::string withoutLastTwo(const std::string& text) {
-    return text.size() < 2 ? std::string{} : text.substr(0, text.size() - 2);
-}
-
 } // namespace
 
 std::string printableReply(const std::string& reply) {
@@ -32,9 +28,12 @@ std::string ReceiverDialogue::ask(const char* command) {
 ReceiverDialogue::StatusSearch ReceiverDialogue::findAdjustedStatus(std::string& line,
                                                                     std::string& fault) {
     const std::uint32_t start = clock_.tickCount();
+    // A status that has the word but negates it says the receiver runs free: named in the fault.
+    std::string negated;
     for (;;) {
         if (rs_.InQueueCount() <= 0) {
-            fault = "no status reply with the word \"adjusted\"";
+            fault = negated.empty() ? "no status reply with the word \"adjusted\""
+                                    : "the receiver says it is not adjusted: " + negated;
             return StatusSearch::NoAnswer;
         }
         if (static_cast<std::int32_t>(clock_.tickCount() - start) > StatusLoopLimitMs) {
@@ -47,12 +46,16 @@ ReceiverDialogue::StatusSearch ReceiverDialogue::findAdjustedStatus(std::string&
             fault = "a status reply was cut short";
             return StatusSearch::Fault;
         }
-        if (!hasWordAdjusted(reply)) continue;
-        if (!isPrintableLine(reply)) {
+        const std::string status = statusWithoutCheckCharacters(reply);
+        if (!saysAdjusted(status)) {
+            if (hasWordAdjusted(status)) negated = printableReply(status);
+            continue;
+        }
+        if (!isPrintableLine(status)) {
             fault = "the status reply holds control bytes: " + printableReply(reply);
             return StatusSearch::Fault;
         }
-        line = reply.size() < 3 ? std::string{} : withoutLastTwo(reply);
+        line = status;
         return StatusSearch::Found;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
 namespace tavrine {
 namespace {
@@ -26,6 +27,40 @@ int digits(const std::string& text, std::size_t at, std::size_t count) {
     return value;
 }
 
+// The words of a text in lower case: runs of letters, and runs of digits apart from them.
+std::vector<std::string> lowerCaseWords(const std::string& text) {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < text.size();) {
+        const bool letters = isLetter(text[i]);
+        if (!letters && !isDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        for (; i < text.size() && (letters ? isLetter(text[i]) : isDigit(text[i])); ++i)
+            word += static_cast<char>(text[i] | (letters ? 0x20 : 0));
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::optional<std::size_t> adjustedWordAt(const std::vector<std::string>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i] == "adjusted") return i;
+    return std::nullopt;
+}
+
+// Words that say "not": in English and as Japanese devices write it ("NG", no good), and the
+// halves of "isn't", "un-adjusted" and the like.
+bool negates(const std::string& word) {
+    static const std::array<const char*, 15> negations = {"not",  "no",    "non", "un",    "never",
+                                                          "ng",   "false", "off", "isn",   "wasn",
+                                                          "hasn", "aren",  "don", "doesn", "none"};
+    for (const char* negation : negations)
+        if (word == negation) return true;
+    return false;
+}
+
 constexpr std::array<const char*, 7> Weekdays = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
 std::string twoDigits(int value) {
@@ -36,15 +71,31 @@ std::string twoDigits(int value) {
 
 } // namespace
 
-bool hasWordAdjusted(const std::string& line) {
-    static const std::string word = "adjusted";
-    for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
-        const std::size_t end = at + word.size();
-        const bool startsWord = at == 0 || !isLetter(line[at - 1]);
-        const bool endsWord = end == line.size() || !(line[end] >= 'a' && line[end] <= 'z');
-        if (startsWord && endsWord) return true;
-    }
-    return false;
+std::string statusWithoutCheckCharacters(const std::string& line) {
+    const auto isCheckCharacter = [](char c) {
+        return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    // The last two digits of a longer number ("2007") are the number's.
+    const std::size_t size = line.size();
+    if (size < 2 || !isCheckCharacter(line[size - 1]) || !isCheckCharacter(line[size - 2]) ||
+        (size > 2 && isDigit(line[size - 3])))
+        return line;
+    const std::string text = line.substr(0, line.size() - 2);
+    return adjustedWordAt(lowerCaseWords(text)) ? text : line;
+}
+
+bool hasWordAdjusted(const std::string& status) {
+    return adjustedWordAt(lowerCaseWords(status)).has_value();
+}
+
+bool saysAdjusted(const std::string& status) {
+    const std::vector<std::string> words = lowerCaseWords(status);
+    const std::optional<std::size_t> at = adjustedWordAt(words);
+    if (!at) return false;
+    for (std::size_t i = 0; i < *at; ++i)
+        if (negates(words[i])) return false;
+    if (*at + 1 < words.size() && (negates(words[*at + 1]) || words[*at + 1] == "0")) return false;
+    return true;
 }
 
 bool isPrintableLine(const std::string& line) {

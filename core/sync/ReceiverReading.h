@@ -9,10 +9,19 @@
 
 namespace tavrine {
 
-// True when `line` holds "adjusted" as a word of its own: not preceded by a letter ("unadjusted"
-// is not adjusted) and not followed by a lower-case letter. Upper-case letters and digits may
-// follow, since the receiver's two check characters come right after the text.
-bool hasWordAdjusted(const std::string& line);
+// The status the receiver sent, less only its two check characters where it plainly has them:
+// two hex digits at the end, not the end of a longer number, whose removal leaves the word
+// "adjusted" whole. A line
+// without them ("adjusted", "adjusted:NO") is kept as it came.
+std::string statusWithoutCheckCharacters(const std::string& line);
+
+// True when a status text says the receiver is adjusted: "adjusted", in any letter case, as a
+// word of its own ("unadjusted" is another word), and no word that negates it before it ("not
+// adjusted", "un-adjusted", "NG adjusted") or right after it ("adjusted:NO", "adjusted NG",
+// "adjusted=0"). A free-running receiver must not start a run, whatever its wording.
+bool saysAdjusted(const std::string& status);
+// True when the word "adjusted" is there at all, negated or not.
+bool hasWordAdjusted(const std::string& status);
 
 // A status line that may be trusted: printable ASCII only (no control or NUL bytes).
 bool isPrintableLine(const std::string& line);

@@ -143,12 +143,33 @@ TEST(TimeGetSet, StatusLinesUntilOneSaysAdjusted) {
         run.sync.TimeGetSet();
         return run.logLines();
     };
-    EXPECT_EQ(statusOnlyRun("ok\r\nnot adjusted yet"),
-              (std::vector<std::string>{"[T] [AdjustTime] (0s) not adjusted y"}));
-    EXPECT_EQ(statusOnlyRun("adjusted"),
-              (std::vector<std::string>{"[T] [AdjustTime] (0s) adjust"}));
-    EXPECT_EQ(statusOnlyRun("JJY receiving"),
-              (std::vector<std::string>{"[T] [Error] Communication Error"}));
+    const std::string refused = "[T] [Error] Communication Error";
+    // A status that negates the word is a free-running receiver's: no run. The status is shown
+    // as sent, less only check characters it plainly has.
+    const struct {
+        const char* lines;
+        std::string logged;
+    } cases[] = {
+        {"ok\r\nJJY adjusted", "[T] [AdjustTime] (0s) JJY adjusted"},
+        {"adjusted", "[T] [AdjustTime] (0s) adjusted"},
+        {"JJY ADJUSTED", "[T] [AdjustTime] (0s) JJY ADJUSTED"},
+        {"JJY adjusted4F", "[T] [AdjustTime] (0s) JJY adjusted"},
+        {"JJY adjusted 2007", "[T] [AdjustTime] (0s) JJY adjusted 2007"},
+        {"JJY not adjusted\r\nJJY adjusted", "[T] [AdjustTime] (0s) JJY adjusted"},
+        {"ok\r\nnot adjusted yet", refused},
+        {"JJY receiving", refused},
+        {"JJY unadjusted", refused},
+        {"JJY un-adjusted", refused},
+        {"Adjusted:NO", refused},
+        {"adjusted NG", refused},
+        {"adjusted=0", refused},
+        {"NG adjusted", refused},
+        {"isn't adjusted", refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        EXPECT_EQ(statusOnlyRun(c.lines), (std::vector<std::string>{c.logged}));
+    }
 }
 
 TEST(TimeGetSet, ReceiverThatDoesNotAnswerIsACommunicationError) {
