@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QStatusBar>
 #include <QTimer>
 
 namespace tavrine {
@@ -125,7 +124,7 @@ void TForm1::buildControls(const RegionalSettings& regional) {
     BOnline = makeButton("オンライン", {19, 128, 60, 25}, this);
     BTimeSet = makeButton("時刻合せ", {102, 128, 60, 25}, this);
 
-    StatusBar1 = new QStatusBar(this);
+    StatusBar1 = new FittedStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(0, 157, 183, 19);
 
@@ -336,7 +335,7 @@ void TForm1::setOnlineButtonCaption(const std::string& caption) {
 }
 void TForm1::setStatusText(const std::string& status) {
     StatusBar1->showMessage(text(status));
-    // The bar is 183 pixels wide; its tip holds what it cuts off.
+    // The bar is 183 pixels wide: it keeps a run's figure whole, and its tip holds the rest.
     StatusBar1->setToolTip(text(status));
 }
 

@@ -1,6 +1,7 @@
 // The main window on Qt Widgets: shows the controls and forwards their events to MainForm.
 #pragma once
 
+#include "app/FittedStatusBar.h"
 #include "app/MessageBoxes.h"
 #include "app/QtOneShotTimer.h"
 #include "core/form/MainForm.h"
@@ -17,7 +18,6 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QStatusBar;
 
 namespace tavrine {
 
@@ -49,7 +49,7 @@ public:
     QCheckBox* CBRun = nullptr;
     QPushButton* BOnline = nullptr;
     QPushButton* BTimeSet = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    FittedStatusBar* StatusBar1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* About1 = nullptr;
     QAction* ViewLOGFILE1 = nullptr;

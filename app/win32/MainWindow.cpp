@@ -10,12 +10,17 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <map>
+
 namespace tavrine::win32 {
 namespace {
 
 constexpr int ClientWidth = 183;
 constexpr int ClientHeight = 176;
 constexpr UINT_PTR Timer1Id = 1;
+// What of the status bar's width its text may not use: a simple status bar draws it inside a
+// one-pixel edge, three pixels in; one more pixel to spare.
+constexpr int StatusTextMargins = 6;
 
 // A dialog template without controls: they are made at their pixel positions when it opens.
 struct alignas(4) EmptyDialog {
@@ -66,7 +71,8 @@ MainWindow::~MainWindow() {
     tray_.reset();
     if (window_ != nullptr) DestroyWindow(window_);
     if (popupMenu_ != nullptr) DestroyMenu(popupMenu_);
-    if (font_ != nullptr) DeleteObject(font_);
+    for (HFONT font : {statusFont_, font_})
+        if (font != nullptr) DeleteObject(font);
     for (HICON icon : {icon_, smallIcon_})
         if (icon != nullptr) DestroyIcon(icon);
 }
@@ -126,6 +132,15 @@ void MainWindow::createControls() {
     HWND status =
         make(STATUSCLASSNAMEW, "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, IdStatusBar1);
     SendMessageW(status, SB_SIMPLE, TRUE, 0);
+    // The status bar's tip holds the whole text, also while the window is not active.
+    statusTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0, window_,
+                                 nullptr, instance, nullptr);
+    SendMessageW(statusTip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(statusTip_, TTM_SETMAXTIPWIDTH, 0, scaled(400, dpi_));
+    wchar_t noText[] = L"";
+    TOOLINFOW tool = statusTool(noText);
+    SendMessageW(statusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 
     popupMenu_ = CreatePopupMenu();
     AppendMenuW(popupMenu_, MF_STRING, IdAbout1, L"About");
@@ -231,7 +246,9 @@ INT_PTR MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
              child = GetWindow(child, GW_HWNDNEXT))
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
         if (old != nullptr) DeleteObject(old);
+        SendMessageW(statusTip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         layout();
+        showStatusText(); // fitted anew at this scale
         return TRUE;
     }
     case WM_DESTROY:
@@ -402,11 +419,53 @@ void MainWindow::setOnlineButtonCaption(const std::string& caption) {
 }
 
 void MainWindow::setStatusText(const std::string& text) {
-    SendMessageW(control(IdStatusBar1), SB_SETTEXTW, SB_SIMPLEID,
-                 reinterpret_cast<LPARAM>(wide(text).c_str()));
+    statusText_ = text;
+    showStatusText();
 }
 
-std::string MainWindow::statusText() const {
+TOOLINFOW MainWindow::statusTool(wchar_t* text) const {
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(IdStatusBar1));
+    tool.lpszText = text;
+    return tool;
+}
+
+void MainWindow::showStatusText() {
+    HWND status = control(IdStatusBar1);
+    if (status == nullptr) return;
+    RECT bar{};
+    GetClientRect(status, &bar);
+    std::map<int, HFONT> fonts{{UiFontPixels, font_}}; // by design pixels
+    auto fontOf = [&](int designPixels) {
+        HFONT& font = fonts[designPixels];
+        if (font == nullptr) font = createJapaneseUiFont(dpi_, designPixels);
+        return font;
+    };
+    const StatusBarText fitted =
+        fitStatusBarText(statusText_, bar.right - scaled(StatusTextMargins, dpi_), UiFontPixels,
+                         SmallestStatusPixels, [&](const std::string& text, int designPixels) {
+                             return static_cast<int>(
+                                 textExtent(status, fontOf(designPixels), wide(text).c_str()).cx);
+                         });
+    HFONT shown = fontOf(fitted.pixelSize);
+    for (const auto& [designPixels, font] : fonts)
+        if (font != shown && font != font_) DeleteObject(font);
+    SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(shown), FALSE);
+    if (statusFont_ != nullptr && statusFont_ != shown) DeleteObject(statusFont_);
+    statusFont_ = shown != font_ ? shown : nullptr;
+    SendMessageW(status, SB_SETTEXTW, SB_SIMPLEID,
+                 reinterpret_cast<LPARAM>(wide(fitted.text).c_str()));
+    InvalidateRect(status, nullptr, TRUE); // also when only the font changed
+
+    std::wstring tip = wide(statusText_);
+    TOOLINFOW tool = statusTool(tip.data());
+    SendMessageW(statusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::string MainWindow::shownStatusText() const {
     HWND status = control(IdStatusBar1);
     // In simple mode the first part's number reads the simple text.
     const auto length = LOWORD(SendMessageW(status, SB_GETTEXTLENGTHW, 0, 0));
@@ -414,6 +473,10 @@ std::string MainWindow::statusText() const {
     SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buffer.data()));
     buffer.resize(length);
     return win::narrow(buffer);
+}
+
+std::string MainWindow::trayTip() const {
+    return tray_ ? win::narrow(tray_->tip()) : std::string();
 }
 
 void MainWindow::showMessage(const std::string& text) {

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <functional>
 #include <memory>
 
@@ -46,8 +48,15 @@ public:
         IdViewLOGFILE1,
         IdExit1,
     };
-    std::string statusText() const;
+    // The status text as the run wrote it; the status bar shows what fits of it (a run's
+    // adjustment figure always whole), its tip the whole text.
+    std::string statusText() const { return statusText_; }
+    std::string shownStatusText() const;
+    HWND statusTip() const { return statusTip_; }
+    // A figure too wide for the window's font is shown in a smaller one, no smaller than this.
+    static constexpr int SmallestStatusPixels = 9;
     bool trayIconShown() const { return tray_ && tray_->shown(); }
+    std::string trayTip() const;
 
     // MainFormView
     void setCaption(const std::string& caption) override;
@@ -86,6 +95,9 @@ private:
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
     void layout();
+    // Shows statusText_ in the status bar, fitted to its width, and in its tip.
+    void showStatusText();
+    TOOLINFOW statusTool(wchar_t* text) const;
     void onCommand(int id, int code);
     INT_PTR onNotify(const NMHDR& header);
     // Runs one of MainForm's handlers; once shut-down has run and the outermost handler has
@@ -100,6 +112,9 @@ private:
     MainForm form_;
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
+    HFONT statusFont_ = nullptr; // the status bar's while smaller than font_
+    HWND statusTip_ = nullptr;
+    std::string statusText_;
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
     HMENU popupMenu_ = nullptr;

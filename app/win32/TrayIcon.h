@@ -24,6 +24,7 @@ public:
     void notificationAreaCreated();
     // The tip's text (UTF-8), cut to what the notification area holds.
     void setTip(const std::string& tip);
+    std::wstring tip() const { return data_.szTip; }
 
     // RegisterWindowMessage("Tavrine"): the icon's callback message.
     static UINT callbackMessage();

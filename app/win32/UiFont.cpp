@@ -37,7 +37,7 @@ int dpiOf(HWND window) {
     return dpi > 0 ? dpi : 96;
 }
 
-HFONT createJapaneseUiFont(int dpi) {
+HFONT createJapaneseUiFont(int dpi, int designPixels) {
     static const wchar_t* const faces[] = {L"ＭＳ Ｐゴシック", L"MS PGothic", L"MS UI Gothic",
                                            L"Yu Gothic UI",    L"Meiryo UI",  L"IPAPGothic",
                                            L"IPAGothic"};
@@ -49,7 +49,7 @@ HFONT createJapaneseUiFont(int dpi) {
         }
     }
     LOGFONTW font{};
-    font.lfHeight = -scaled(12, dpi);
+    font.lfHeight = -scaled(designPixels, dpi);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = SHIFTJIS_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;

@@ -13,10 +13,11 @@ inline int scaled(int designPixels, int dpi) {
 // The dots per inch of the monitor that shows `window` (the system's where that cannot be told).
 int dpiOf(HWND window);
 
-// "ＭＳ Ｐゴシック" at height -12 with the Shift-JIS character set, scaled to `dpi`; the first
-// Japanese face that is installed where it is not (a Windows without the Japanese fonts, Wine).
-// The caller deletes it.
-HFONT createJapaneseUiFont(int dpi);
+// "ＭＳ Ｐゴシック" at height -12 (or -`designPixels`) with the Shift-JIS character set, scaled
+// to `dpi`; the first Japanese face that is installed where it is not (a Windows without the
+// Japanese fonts, Wine). The caller deletes it.
+constexpr int UiFontPixels = 12;
+HFONT createJapaneseUiFont(int dpi, int designPixels = UiFontPixels);
 
 // Width and height of `text` (UTF-16) in `font`.
 SIZE textExtent(HWND window, HFONT font, const wchar_t* text);

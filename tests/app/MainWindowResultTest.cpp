@@ -1,11 +1,13 @@
-// What lets a person read every result in the 183-pixel window: the status bar's tip, the tray
-// icon's tip, the start of a long text in a narrow box, and "View LOG" that says when nothing
-// could show the log.
+// What lets a person read every result in the 183-pixel window: the status bar that keeps a run's
+// figure whole, its tip, the tray icon's tip, the start of a long text in a narrow box, and "View
+// LOG" that says when nothing could show the log.
 #include "app/SpinEdit.h"
 #include "tests/app/WindowRig.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -50,6 +52,52 @@ TEST(MainWindowResult, TheStatusBarAndTheTrayIconTipHoldTheWholeResult) {
     EXPECT_EQ(rig.window->statusText(), QString::fromUtf8("オフライン"));
     EXPECT_EQ(rig.window->StatusBar1->toolTip(), QString::fromUtf8("オフライン"));
     EXPECT_TRUE(rig.window->trayToolTip().startsWith("Tavrine\nAdjustTime "));
+}
+
+// The 183-pixel bar cut "AdjustTime 21:13:37(42.4993s)<JJY adjusted>" to "...(42.499": a run's
+// figure now shows whole, what follows it cut with "…", and the status text stays as written.
+TEST(MainWindowResult, TheStatusBarShowsTheWholeAdjustmentFigure) {
+    const QString receiverStatus = "JJY adjusted, antenna 2, signal level 5, last reception 21:00";
+    sim::ReceiverBehaviour receiver;
+    receiver.clockOffsetSeconds = 42.5;
+    receiver.statusLines = {receiverStatus.toStdString()};
+    WindowRig rig({.receiver = receiver});
+    rig.start();
+    rig.window->BTimeSet->click();
+    const QString run = rig.window->statusText();
+    ASSERT_TRUE(
+        run.contains(QRegularExpression(R"(^AdjustTime \d{1,2}:\d\d:\d\d\(42\.\d{1,4}s\)<)" +
+                                        QRegularExpression::escape(receiverStatus) + ">$")))
+        << run.toStdString();
+
+    const FittedStatusBar& bar = *rig.window->StatusBar1;
+    const QString ellipsis = QString::fromUtf8("…");
+    const struct {
+        QString status;
+        QString shownEnd; // what the bar shows ends so
+    } cases[] = {
+        {run, run.left(run.indexOf("s)<") + 2) + ellipsis},
+        // As wide as a figure within the limit of 60 minutes and a time of day get.
+        {QString::fromUtf8("AdjustTime 午後 12:35:25(-3599.9999s)<JJY adjusted>"),
+         "12:35:25(-3599.9999s)" + ellipsis},
+        {"NTP 21:13:37(-0.0012s)<JJY adjusted>", "NTP 21:13:37(-0.0012s)" + ellipsis},
+    };
+    for (const auto& c : cases) {
+        if (c.status != run) rig.window->setStatusText(c.status.toStdString());
+        EXPECT_EQ(rig.window->statusText(), c.status);
+        EXPECT_EQ(bar.toolTip(), c.status);
+        EXPECT_TRUE(bar.shownText().endsWith(c.shownEnd)) << bar.shownText().toStdString();
+        EXPECT_LE(QFontMetrics(bar.shownFont()).horizontalAdvance(bar.shownText()),
+                  bar.textRect().width())
+            << bar.shownText().toStdString();
+        EXPECT_GE(QFontInfo(bar.shownFont()).pixelSize(), FittedStatusBar::SmallestPixelSize);
+    }
+    EXPECT_TRUE(bar.rect().contains(bar.textRect()));
+
+    // Other texts are shown as they are, in the window's font.
+    rig.window->setStatusText("オフライン");
+    EXPECT_EQ(bar.shownText(), QString::fromUtf8("オフライン"));
+    EXPECT_EQ(QFontInfo(bar.shownFont()).pixelSize(), QFontInfo(rig.window->font()).pixelSize());
 }
 
 // "COM12" in the 57-pixel port box read ":OM12", a nine-digit interval its last four digits.

@@ -1,6 +1,7 @@
 // The Win32 window in this process, with a simulated clock (never the machine's) and the receiver
 // simulator behind TAVRINE_TEST_COM: its controls where the design puts them, the tab order, the
-// spin edits, a run started by a click, the tray icon and the shut-down.
+// spin edits, a run started by a click, what the status bar shows, the tray icon and the
+// shut-down.
 #include "app/win32/MainWindow.h"
 #include "app/win32/UiFont.h"
 #include "core/AppState.h"
@@ -164,6 +165,72 @@ TEST(MainWindowWin32, AClickOnTheSetButtonRunsASynchronisation) {
     SendMessageW(rig.control(Id::IdBTimeSet), BM_CLICK, 0, 0);
     EXPECT_EQ(rig.window().statusText().rfind("AdjustTime ", 0), 0u) << rig.window().statusText();
     EXPECT_NE(rig.logText().find("] [AdjustTime] ("), std::string::npos) << rig.logText();
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string tipText(HWND tip, const TOOLINFOW& tool) {
+    wchar_t buffer[512] = L"";
+    TOOLINFOW asked = tool;
+    asked.lpszText = buffer;
+    SendMessageW(tip, TTM_GETTEXTW, std::size(buffer), reinterpret_cast<LPARAM>(&asked));
+    return win::narrow(buffer, wcslen(buffer));
+}
+
+// The 183-pixel bar cut a run's result inside its figure: the figure now shows whole, what follows
+// it cut with "…"; the bar's tip holds the whole text, the tray icon's its first 127 characters.
+TEST(MainWindowWin32, TheStatusBarShowsTheWholeAdjustmentFigure) {
+    WindowRig rig;
+    rig.window().startUp();
+    HWND w = rig.window().handle();
+    HWND status = rig.control(Id::IdStatusBar1);
+    RECT bar{};
+    GetClientRect(status, &bar);
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = w;
+    tool.uId = reinterpret_cast<UINT_PTR>(status);
+    const std::string receiver = "JJY adjusted, antenna 2, signal level 5, last reception 21:00";
+    const struct {
+        std::string status;
+        std::string figure;
+        std::string shownEnd; // what the bar shows ends so
+    } cases[] = {
+        {"AdjustTime 21:13:37(42.4993s)<" + receiver + ">", "(42.4993s)",
+         "AdjustTime 21:13:37(42.4993s)…"},
+        // As wide as a figure within the limit of 60 minutes and a time of day get.
+        {"AdjustTime 午後 12:35:25(-3599.9999s)<JJY adjusted>", "(-3599.9999s)",
+         "12:35:25(-3599.9999s)…"},
+        {"AdjustTime 9:13:46(0.5s)<" + std::string(200, 'x') + ">", "(0.5s)",
+         "AdjustTime 9:13:46(0.5s)…"},
+    };
+    for (const auto& c : cases) {
+        rig.window().setStatusText(c.status);
+        rig.window().showRunResult(c.status);
+        EXPECT_EQ(rig.window().statusText(), c.status);
+        const std::string shown = rig.window().shownStatusText();
+        EXPECT_TRUE(endsWith(shown, c.shownEnd)) << shown;
+        // Drawn inside a one-pixel edge, three pixels in.
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0));
+        EXPECT_LE(textExtent(status, font, win::widen(shown).c_str()).cx,
+                  bar.right - scaled(5, dpiOf(w)))
+            << shown;
+        EXPECT_EQ(tipText(rig.window().statusTip(), tool), c.status);
+        const std::string tray = rig.window().trayTip();
+        EXPECT_EQ(tray.rfind("Tavrine\nAdjustTime ", 0), 0u) << tray;
+        EXPECT_NE(tray.find(c.figure), std::string::npos) << tray;
+        EXPECT_LE(win::widen(tray).size(), 127u) << tray;
+    }
+    // Other texts show as they are, in the window's font.
+    rig.window().setStatusText("オフライン");
+    EXPECT_EQ(rig.window().shownStatusText(), "オフライン");
+    LOGFONTW shownFont{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)), sizeof shownFont,
+               &shownFont);
+    EXPECT_EQ(shownFont.lfHeight, -scaled(UiFontPixels, dpiOf(w)));
 }
 
 TEST(MainWindowWin32, TheTrayIconShowsTheMinimisedWindow) {
