@@ -119,6 +119,29 @@ std::string TRS232::Query(const std::string& command) {
     return ReadLine();
 }
 
+std::string TRS232::DiscardInput() {
+    std::string discarded;
+    if (!FOpened) return discarded;
+    constexpr std::size_t Limit = MaxLineLength * 4;
+    const std::chrono::milliseconds quiet = QuietTime();
+    do {
+        for (; !FPending.empty() && discarded.size() < Limit; FPending.pop_front())
+            discarded += FPending.front().value;
+    } while (discarded.size() < Limit && Fetch(quiet));
+    return discarded;
+}
+
+std::chrono::milliseconds TRS232::QuietTime() const {
+    // Two characters on the line, a UART's FIFO time-out, a USB adapter's latency timer (16 ms,
+    // the usual default, when the system does not say).
+    std::int64_t characters = 2;
+    if (FLinePath.kind == SerialLinePath::Kind::Uart) characters += FifoTimeoutCharacters;
+    std::int64_t ms = (characters * CharacterNs() + 999999) / 1000000;
+    if (FLinePath.kind == SerialLinePath::Kind::UsbAdapter)
+        ms += FLinePath.latencyTimerMs >= 0 ? FLinePath.latencyTimerMs : 16;
+    return std::chrono::milliseconds(ms);
+}
+
 int TRS232::InQueueCount() {
     if (!FOpened) return 0;
     const int waiting = FHandle->inQueueCount();

@@ -42,6 +42,12 @@ public:
     bool Send(const std::string& text);
     std::string ReadLine();
     std::string Query(const std::string& command);
+    // Takes every byte already waiting (read, not yet read, or in the device's queue), and those
+    // that follow until the line has been quiet for a while, and returns them: bytes there
+    // before a command are not its reply. Noise right after a reply reaches the program a few
+    // character times (or what the line's path holds it) later. At most MaxLineLength * 4, so
+    // that a receiver streaming without end cannot hold the run.
+    std::string DiscardInput();
     int InQueueCount();
     std::uint32_t LastRecvTick() const { return FLastRecvTick; }
     // The boot-clock instant (ns) by which the latest line's first byte had begun on the line:
@@ -72,6 +78,8 @@ private:
     // One read of the device into FPending; false when nothing came within `timeout`.
     bool Fetch(std::chrono::milliseconds timeout);
     std::int64_t CharacterNs() const;
+    // How long the line must stay silent before no more of what came before is on its way.
+    std::chrono::milliseconds QuietTime() const;
 
     SerialPortOpener& opener_;
     const Clock& clock_;

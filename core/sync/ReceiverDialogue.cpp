@@ -1,6 +1,7 @@
 #include "core/sync/ReceiverDialogue.h"
 
 #include "core/UConst.h"
+#include "core/sync/RunTexts.h"
 #include "core/system/RealtimeBoost.h"
 
 #include <chrono>
@@ -21,8 +22,14 @@ std::string printableReply(const std::string& reply) {
     return "\"" + text + (reply.size() > 40 ? "...\"" : "\"");
 }
 
+bool ReceiverDialogue::send(const char* command) {
+    if (const std::string stale = rs_.DiscardInput(); !stale.empty())
+        log_.WriteLog(runtext::staleBytesLog(command, printableReply(stale)));
+    return rs_.Send(std::string(command) + "\r\n");
+}
+
 std::string ReceiverDialogue::ask(const char* command) {
-    return rs_.Query(std::string(command) + "\r\n");
+    return send(command) ? rs_.ReadLine() : std::string{};
 }
 
 ReceiverDialogue::StatusSearch ReceiverDialogue::findAdjustedStatus(std::string& line,
@@ -95,7 +102,7 @@ std::optional<TimeReply> ReceiverDialogue::timeReplyOf(std::string reply, std::i
 }
 
 std::optional<TimeReply> ReceiverDialogue::askTime(std::string& fault) {
-    if (!rs_.Send("STIM\r\n")) return timeReplyOf({}, 0, false, fault);
+    if (!send("STIM")) return timeReplyOf({}, 0, false, fault);
     const std::int64_t sent = clock_.bootNanoseconds();
     return timeReplyOf(rs_.ReadLine(), sent, true, fault);
 }
@@ -103,7 +110,7 @@ std::optional<TimeReply> ReceiverDialogue::askTime(std::string& fault) {
 std::optional<TimeReply> ReceiverDialogue::askTimeExpected(std::int64_t expectedNs,
                                                            std::int64_t leadNs,
                                                            std::string& fault) {
-    if (!rs_.Send("STIM\r\n")) return timeReplyOf({}, 0, false, fault);
+    if (!send("STIM")) return timeReplyOf({}, 0, false, fault);
     const std::int64_t sent = clock_.bootNanoseconds();
     for (std::int64_t left = expectedNs - leadNs - clock_.bootNanoseconds(); left > 0;
          left = expectedNs - leadNs - clock_.bootNanoseconds())

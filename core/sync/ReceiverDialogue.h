@@ -32,12 +32,14 @@ public:
     ReceiverDialogue(TRS232& rs, const Clock& clock, SyncHost& host, EventLog& log)
         : rs_(rs), clock_(clock), host_(host), log_(log) {}
 
-    // The reply line to `command` ("STUS", "DATE", "STIM", "TEMP"), empty when none came.
+    // The reply line to `command` ("DATE", "STIM", "TEMP"), empty when none came. Every ask
+    // first discards what is already waiting (logged when there was any): a stray byte or a
+    // reply repeated costs that reply, not the next one.
     std::string ask(const char* command);
 
     enum class StatusSearch { Found, NoAnswer, Fault };
-    // Reads the status replies waiting in the queue until one holds the word "adjusted"; `line`
-    // is then that line without its two check characters.
+    // Reads the status replies waiting in the queue until one says the receiver is adjusted
+    // (saysAdjusted); `line` is then that status (statusWithoutCheckCharacters).
     StatusSearch findAdjustedStatus(std::string& line, std::string& fault);
 
     // A date reply of its form; empty, with `fault` saying why, otherwise.
@@ -50,6 +52,8 @@ public:
                                              std::string& fault);
 
 private:
+    // Sends `command` and CR LF after discarding what is waiting; false when it could not be sent.
+    bool send(const char* command);
     std::optional<TimeReply> timeReplyOf(std::string reply, std::int64_t sentNs, bool seen,
                                          std::string& fault);
     std::optional<std::string> completeLine(std::string reply, const char* command,

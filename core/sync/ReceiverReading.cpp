@@ -75,13 +75,21 @@ std::string statusWithoutCheckCharacters(const std::string& line) {
     const auto isCheckCharacter = [](char c) {
         return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     };
-    // The last two digits of a longer number ("2007") are the number's.
     const std::size_t size = line.size();
-    if (size < 2 || !isCheckCharacter(line[size - 1]) || !isCheckCharacter(line[size - 2]) ||
-        (size > 2 && isDigit(line[size - 3])))
+    if (size < 2 || !isCheckCharacter(line[size - 1]) || !isCheckCharacter(line[size - 2]))
         return line;
-    const std::string text = line.substr(0, line.size() - 2);
-    return adjustedWordAt(lowerCaseWords(text)) ? text : line;
+    const std::string text = line.substr(0, size - 2);
+    if (!adjustedWordAt(lowerCaseWords(text))) return line;
+    // The byte sum of the text is plainly its check; otherwise the last two digits of a longer
+    // number ("2007") are the number's.
+    unsigned sum = 0;
+    for (char c : text)
+        sum += static_cast<unsigned char>(c);
+    char check[3];
+    std::snprintf(check, sizeof check, "%02X", sum % 256u);
+    const bool sumMatches = (line[size - 2] & ~0x20) == (check[0] & ~0x20) &&
+                            (line[size - 1] & ~0x20) == (check[1] & ~0x20);
+    return sumMatches || !isDigit(text.back()) ? text : line;
 }
 
 bool hasWordAdjusted(const std::string& status) {

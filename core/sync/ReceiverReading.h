@@ -10,8 +10,8 @@
 namespace tavrine {
 
 // The status the receiver sent, less only its two check characters where it plainly has them:
-// two hex digits at the end, not the end of a longer number, whose removal leaves the word
-// "adjusted" whole. A line
+// two hex digits at the end whose removal leaves the word "adjusted" whole, and that are the
+// byte sum of the text before them or follow no digit (the end of "2007" is the number's). A line
 // without them ("adjusted", "adjusted:NO") is kept as it came.
 std::string statusWithoutCheckCharacters(const std::string& line);
 

@@ -115,4 +115,8 @@ std::string temperatureLog(const std::string& temperature) {
     return taggedEvent(TemperatureTag, temperature);
 }
 
+std::string staleBytesLog(const std::string& command, const std::string& bytes) {
+    return taggedEvent(WarningTag, "Discarded before " + command + ": " + bytes);
+}
+
 } // namespace tavrine::runtext

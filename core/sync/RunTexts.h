@@ -40,6 +40,8 @@ std::string adjustedStatus(const std::string& time, const std::string& adjustmen
 std::string loggedStatusLine(const std::string& statusLine, bool caution);
 std::string hardwareClockLog(const std::string& failure);
 std::string temperatureLog(const std::string& temperature);
+// Bytes that were waiting before `command` was sent, as printableReply shows them.
+std::string staleBytesLog(const std::string& command, const std::string& bytes);
 
 } // namespace runtext
 } // namespace tavrine

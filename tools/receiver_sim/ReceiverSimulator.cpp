@@ -98,7 +98,7 @@ struct ReceiverSimulator::Impl {
                 std::uint64_t generationSeen);
 
     bool sendLine(const ReceiverBehaviour& b, const std::string& text);
-    std::string framed(const std::string& line);
+    std::string framed(const ReceiverBehaviour& b, const std::string& line);
     bool sendBytes(const ReceiverBehaviour& b, const std::string& bytes,
                    std::int64_t firstDepartureNs);
     bool writeAll(const char* data, std::size_t size);
@@ -300,7 +300,7 @@ void ReceiverSimulator::Impl::answerTime(const ReceiverBehaviour& b) {
             ? garbageText(random)
             : receiverTimeText(wallTimeOf(second, b.zone, b.utcOffsetSeconds)) + b.timeReplySuffix;
     if (b.nulBytes) line = withNulInMiddle(line);
-    const std::string bytes = framed(line);
+    const std::string bytes = framed(b, line);
     if (bytes.empty()) return;
     const LineDelay lineDelay = lineOf(b);
     std::int64_t firstByteNs = 0;
@@ -361,14 +361,16 @@ void ReceiverSimulator::Impl::stream(const ReceiverBehaviour& b, const std::stri
 }
 
 bool ReceiverSimulator::Impl::sendLine(const ReceiverBehaviour& b, const std::string& text) {
-    return sendBytes(b, framed(b.nulBytes ? withNulInMiddle(text) : text), bootNanoseconds());
+    return sendBytes(b, framed(b, b.nulBytes ? withNulInMiddle(text) : text), bootNanoseconds());
 }
 
-// The bytes a reply line goes out as: with CR LF, unless a fault cuts it short or garbles it.
-std::string ReceiverSimulator::Impl::framed(const std::string& line) {
+// The bytes a reply line goes out as: with CR LF, unless a fault cuts it short or garbles it,
+// sent twice or followed by noise where the behaviour says so.
+std::string ReceiverSimulator::Impl::framed(const ReceiverBehaviour& b, const std::string& line) {
     if (lineFault == ReplyFaultKind::Cut) return cutLine(line);
-    if (lineFault == ReplyFaultKind::Garbled) return garbledLine(line, random) + "\r\n";
-    return line + "\r\n";
+    const std::string once =
+        (lineFault == ReplyFaultKind::Garbled ? garbledLine(line, random) : line) + "\r\n";
+    return (b.repeatedReplies ? once + once : once) + b.afterEachReply;
 }
 
 std::int64_t ReceiverSimulator::Impl::byteSpacingNs(const ReceiverBehaviour& b) const {

@@ -96,6 +96,8 @@ struct ReceiverBehaviour {
     bool garbage = false;                // DATE and STIM answered with bytes that hold
                                          // no digit
     bool nulBytes = false;               // a NUL byte in the middle of every reply line
+    bool repeatedReplies = false;        // every reply line sent twice in a row
+    std::string afterEachReply;          // bytes sent right after every reply line
     bool endlessLineAfterStatus = false; // STUS answered by "x" at 9600 baud, never an
                                          // LF, until the behaviour changes
     bool endlessStatusLines = false;     // STUS answered by "JJY receiving" lines at 9600
