@@ -4,6 +4,7 @@
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/Utf8Text.h"
 #include "core/sync/RunSchedule.h"
+#include "core/system/NtpSharedMemory.h"
 #include "core/system/StopRequests.h"
 
 namespace tavrine {
@@ -18,6 +19,16 @@ RunReport queryRun(Synchroniser& sync) {
 
 int runFeedLoop(Synchroniser& sync, const FeedLoopSettings& settings, EventLog& log,
                 CommandContext& context) {
+    // The segment before the first sample, which waits for a second reading: a server started
+    // meanwhile must find the feed's, and one that is not the feed's ends the feed at once.
+    if (const FeedTargets& targets = settings.targets; targets.ntpShmUnit) {
+        const std::string refused = prepareNtpSharedMemory(*targets.ntpShmUnit, targets.ntpShmMode);
+        if (!refused.empty()) {
+            log.WriteLog("[Ntp] No sample: " + refused);
+            context.err << context.programName << ": " << printableText(refused) << "\n";
+            return ExitPortFailure;
+        }
+    }
     const std::unique_ptr<StopRequests> stop = catchStopRequests();
     TimeServerFeed feed(log);
     const Clock& clock = context.clock;

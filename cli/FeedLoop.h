@@ -20,7 +20,8 @@ struct FeedLoopSettings {
 
 // Runs `sync` (which must only query) every interval and feeds the servers; the changes go to
 // `log` and to the context's output (samples again) or error stream (problems). Returns the
-// exit status once SIGTERM, SIGINT or SIGHUP arrives, after the run in progress has finished.
+// exit status once SIGTERM, SIGINT or SIGHUP arrives, after the run in progress has finished;
+// ExitPortFailure at once when the NTP shared-memory segment is not one the feed may write into.
 int runFeedLoop(Synchroniser& sync, const FeedLoopSettings& settings, EventLog& log,
                 CommandContext& context);
 

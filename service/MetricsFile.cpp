@@ -77,6 +77,15 @@ std::string MetricsFile::text() const {
                "The receiver's status reply at the last run that got one.");
         out += "tavrine_receiver_status_info{status=\"" + labelValue(receiverStatus_) + "\"} 1\n";
     }
+    if (feedStopped_) {
+        metric(out, "tavrine_feed_stopped", "gauge",
+               "1 while the feed writes to a server no more (its segment changed hands), else 0.");
+        out += "tavrine_feed_stopped " + std::string(feedStopped_->empty() ? "0" : "1") + "\n";
+        if (!feedStopped_->empty()) {
+            metric(out, "tavrine_feed_stopped_info", "gauge", "Why the feed stopped.");
+            out += "tavrine_feed_stopped_info{reason=\"" + labelValue(*feedStopped_) + "\"} 1\n";
+        }
+    }
     return out;
 }
 

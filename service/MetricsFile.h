@@ -17,6 +17,9 @@ public:
     // Counts the run (`outcome`: its JSON word) and rewrites the file at `now`. Empty on
     // success, else why the file could not be written.
     std::string record(const CommandResult& result, const std::string& outcome, SysTime now);
+    // A feeding service's: why the feed stopped writing to a server (empty: the samples go),
+    // for the next record.
+    void feedState(std::string stopped) { feedStopped_ = std::move(stopped); }
 
     // The file's content as it stands.
     std::string text() const;
@@ -28,6 +31,7 @@ private:
     std::optional<double> lastSuccessUnixSeconds_;
     std::optional<double> lastRunUnixSeconds_;
     std::string receiverStatus_;
+    std::optional<std::string> feedStopped_; // none: the service does not feed
 };
 
 } // namespace tavrine

@@ -26,6 +26,7 @@ std::unique_ptr<ServiceRunner> ServiceLoop::makeRunner() {
 
 void ServiceLoop::describe() {
     state_.describe(runner_->describe());
+    state_.feedState(settings_.feeds() ? std::optional<std::string>("") : std::nullopt);
 }
 
 std::string ServiceLoop::runningStatus() const {
@@ -97,7 +98,13 @@ void ServiceLoop::runOnce() {
     if (!settings_.feeds())
         messages_ << "tavrined: " << printableText(result.command.report.statusText) << "\n"
                   << std::flush;
-    notify_.status(runningStatus() + "; last: " + result.run["outcome"].get<std::string>());
+    if (settings_.feeds()) state_.feedState(result.feedStopped);
+    const std::string status =
+        runningStatus() + "; last: " + result.run["outcome"].get<std::string>();
+    // Said first: a feed that stopped must not read as one that goes.
+    notify_.status(result.feedStopped.empty()
+                       ? status
+                       : "stopped feeding: " + printableText(result.feedStopped) + "; " + status);
 }
 
 void ServiceLoop::reload() {
@@ -106,6 +113,7 @@ void ServiceLoop::reload() {
     std::string refusal = loaded.problem;
     if (refusal.empty() && places_.privileged)
         refusal = SystemPortMap(places_.configFile).refusal();
+    if (refusal.empty()) refusal = prepareFeed(loaded.settings);
     if (!refusal.empty()) {
         // The service keeps running as it was: a typo must not stop the clock being kept.
         runner_->logEvent("[Service] Settings kept: " + refusal);

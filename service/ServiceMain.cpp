@@ -21,8 +21,9 @@
 namespace tavrine {
 namespace {
 
-constexpr int ExitConfig = 78;      // sysexits' EX_CONFIG: the settings file is wrong
-constexpr int ExitCannotServe = 71; // sysexits' EX_OSERR: the socket or a thread failed
+constexpr int ExitConfig = 78; // sysexits' EX_CONFIG: the settings file is wrong
+// sysexits' EX_OSERR: the socket or a thread failed, or the feed's segment is not its own
+constexpr int ExitCannotServe = 71;
 constexpr unsigned SocketMode = 0660;
 
 struct ServiceOptions {
@@ -105,6 +106,12 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
     if (context.privileged)
         places.privileged = PrivilegedSetup{.systemSettingsFile = options.configFile};
 
+    // Before the socket answers and systemd hears it is ready: a server ordered after the
+    // service must find the feed's segment, and one that is not the feed's stops the start.
+    if (const std::string refused = prepareFeed(loaded.settings); !refused.empty()) {
+        context.err << context.programName << ": " << refused << "\n";
+        return ExitCannotServe;
+    }
     const ListeningSocket socket = listenAt(options.socketPath, SocketMode);
     if (socket.fd < 0) {
         context.err << context.programName << ": " << socket.error << "\n";

@@ -4,9 +4,16 @@
 #include "core/history/LogHistory.h"
 #include "core/report/JsonReport.h"
 #include "core/report/RunResult.h"
+#include "core/system/NtpSharedMemory.h"
 #include "core/system/TimeZones.h"
 
 namespace tavrine {
+
+std::string prepareFeed(const ServiceSettings& settings) {
+    const FeedTargets& targets = settings.feed.targets;
+    if (!settings.feeds() || !targets.ntpShmUnit) return {};
+    return prepareNtpSharedMemory(*targets.ntpShmUnit, targets.ntpShmMode);
+}
 
 ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlaces& places,
                              Clock& clock, const RegionalSettings& regional, std::ostream& messages,
@@ -43,9 +50,16 @@ ServiceRunner::Result ServiceRunner::run() {
     const RunMode mode = settings_.feeds() ? RunMode::Query : RunMode::Set;
     result.command = runAndReport(sync_, mode, host_, state_, *ports_.map, settings_.noAdjustLimit);
     if (settings_.feeds()) {
-        result.feedLines =
-            feed_.feed(result.command.report, settings_.noAdjustLimit, settings_.feed.targets)
-                .loggedLines;
+        const TimeServerFeed::Step step =
+            feed_.feed(result.command.report, settings_.noAdjustLimit, settings_.feed.targets);
+        result.feedLines = step.loggedLines;
+        // A run without a sample tried no server: what is known of them stays.
+        if (step.sendFailed)
+            feedStopped_ = step.failedTag + " " + step.problem;
+        else if (step.sent)
+            feedStopped_.clear();
+        result.feedStopped = feedStopped_;
+        if (metrics_) metrics_->feedState(feedStopped_);
     }
     result.run = jsonReportObject(result.command);
     result.failed = result.command.exitStatus != ExitAdjusted;

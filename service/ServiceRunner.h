@@ -30,6 +30,11 @@ struct ServicePlaces {
     std::optional<PrivilegedSetup> privileged;
 };
 
+// Readies the time servers' ways of `settings` before the service says it is ready: makes the NTP
+// shared-memory segment, so that no server makes it first, and checks that only root and this
+// user can write into it. Empty when the feed may go, else why not.
+std::string prepareFeed(const ServiceSettings& settings);
+
 class ServiceRunner {
 public:
     // `signOfLife` is called at every wait of a run (the watchdog's pet).
@@ -42,6 +47,9 @@ public:
         Json run;                           // tavrine-sync --json's object
         bool failed = false;                // neither adjusted nor answered
         std::vector<std::string> feedLines; // what the feed logged, when it logged a change
+        // Why the feed stopped writing to a server, until a sample reaches them all again
+        // (a segment that changed hands); empty while the samples go.
+        std::string feedStopped;
     };
     // One run: sets the clock, or reads the receiver and feeds chrony.
     Result run();
@@ -64,6 +72,7 @@ private:
     EventLog feedLog_; // chrony mode: the feed logs what changes, not every run
     TimeServerFeed feed_;
     std::optional<MetricsFile> metrics_;
+    std::string feedStopped_;
 };
 
 } // namespace tavrine

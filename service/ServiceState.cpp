@@ -41,6 +41,11 @@ void ServiceState::runFinished(const Json& run, bool failed) {
     clientWake.raise();
 }
 
+void ServiceState::feedState(std::optional<std::string> stopped) {
+    std::lock_guard lock(mutex_);
+    feedStopped_ = std::move(stopped);
+}
+
 std::optional<std::string> ServiceState::askForRun(ClientId client, std::int64_t bootNs) {
     {
         std::lock_guard lock(mutex_);
@@ -63,6 +68,8 @@ Json ServiceState::statusReply() const {
     service["nextRun"] = nextRun_.empty() ? Json(nullptr) : Json(nextRun_);
     service["runs"] = runs_;
     service["failures"] = failures_;
+    if (feedStopped_)
+        service["feedStopped"] = feedStopped_->empty() ? Json(nullptr) : Json(*feedStopped_);
     reply["service"] = std::move(service);
     reply["lastRun"] = lastRun_ ? *lastRun_ : Json(nullptr);
     return reply;

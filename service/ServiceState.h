@@ -35,6 +35,9 @@ public:
     bool takeRunRequest();
     void runStarted(std::int64_t bootNs);
     void runFinished(const Json& run, bool failed);
+    // A feeding service's: why its feed stopped writing to a server, empty while the samples
+    // go; none when it does not feed. The status reply's "feedStopped" (null while they go).
+    void feedState(std::optional<std::string> stopped);
 
     // --- the client thread ---
     // Accepts a client's request for a run, or says why not (a run under way, or less than
@@ -61,6 +64,7 @@ private:
     int runs_ = 0;
     int failures_ = 0;
     std::optional<Json> lastRun_;
+    std::optional<std::string> feedStopped_;
     std::vector<FinishedRun> finished_;
 };
 

@@ -10,4 +10,8 @@ std::string ntpShmName(int unit) {
     return "NTP shared memory unit " + std::to_string(unit) + " (key " + key + ")";
 }
 
+std::string prepareNtpSharedMemory(int unit, std::optional<int> mode) {
+    return ntpSharedMemory(unit, mode)->open();
+}
+
 } // namespace tavrine

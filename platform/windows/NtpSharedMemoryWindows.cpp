@@ -7,9 +7,8 @@ namespace {
 class Unavailable : public NtpSharedMemory {
 public:
     explicit Unavailable(int unit) : unit_(unit) {}
-    std::string write(const NtpShmSample&) override {
-        return ntpShmName(unit_) + ": not available on Windows";
-    }
+    std::string open() override { return ntpShmName(unit_) + ": not available on Windows"; }
+    std::string write(const NtpShmSample&) override { return open(); }
     void withdraw() override {}
     int readers() const override { return -1; }
     int renewals() const override { return 0; }

@@ -63,11 +63,11 @@ void ServiceRig::writeSettings(const std::vector<std::string>& lines) {
 bool ServiceRig::start(const std::vector<std::string>& environment) {
     std::vector<std::string> env{"NOTIFY_SOCKET=" + notifyPath_};
     env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<std::string> line = launcher;
+    line.insert(line.end(), {simulatedServicePath(), "--config", settingsFile, "--log-dir",
+                             logFolder, "--socket", socketPath, "--foreground"});
     service = std::make_unique<ChildProcess>(
-        simulatedServicePath(),
-        std::vector<std::string>{"--config", settingsFile, "--log-dir", logFolder, "--socket",
-                                 socketPath, "--foreground"},
-        env, dir.path());
+        line.front(), std::vector<std::string>(line.begin() + 1, line.end()), env, dir.path());
     for (int slice = 0; slice < 300; ++slice) {
         if (awaitNotification("READY=1", std::chrono::milliseconds(100))) return true;
         if (hasEnded()) return false;

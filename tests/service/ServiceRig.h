@@ -50,6 +50,9 @@ public:
     long residentKiB() const;
 
     TempDir dir;
+    // The command line the service is started through (setpriv, nsenter), its program and
+    // arguments after it; empty: none.
+    std::vector<std::string> launcher;
     sim::ReceiverSimulator receiver;
     const std::string settingsFile;
     const std::string logFolder;

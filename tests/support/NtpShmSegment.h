@@ -55,6 +55,8 @@ struct SegmentView {
     std::size_t size = 0;
     unsigned mode = 0; // permission bits
     unsigned ownerUid = 0;
+    unsigned creatorUid = 0;
+    pid_t creatorPid = 0;
 };
 
 inline std::optional<SegmentView> readNtpShm(int unit) {
@@ -66,6 +68,8 @@ inline std::optional<SegmentView> readNtpShm(int unit) {
     view.size = status.shm_segsz;
     view.mode = status.shm_perm.mode & 0777;
     view.ownerUid = status.shm_perm.uid;
+    view.creatorUid = status.shm_perm.cuid;
+    view.creatorPid = status.shm_cpid;
     if (view.size >= sizeof(ServersShmTime)) {
         void* address = ::shmat(id, nullptr, SHM_RDONLY);
         if (address == reinterpret_cast<void*>(-1)) return std::nullopt;

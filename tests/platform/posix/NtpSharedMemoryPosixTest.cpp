@@ -32,7 +32,7 @@ TEST(NtpSharedMemory, ASampleLandsInTheServersLayoutAndAWithdrawalClearsIt) {
     std::optional<test::SegmentView> view = readNtpShm(*unit);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->size, 96u);
-    EXPECT_EQ(view->mode, 0666u) << "units from 2 are everyone's, as the servers make them";
+    EXPECT_EQ(view->mode, 0600u) << "every unit is only the feed's own";
     EXPECT_EQ(view->ownerUid, ::geteuid());
     const test::ServersShmTime& t = view->time;
     EXPECT_EQ(t.mode, 1);
@@ -98,7 +98,7 @@ TEST(NtpSharedMemory, ASegmentNotAReferenceClocksOrNotTrustedIsRefusedAndLeftAlo
         status.shm_perm.uid = 65534;
         ASSERT_EQ(::shmctl(theirs, IPC_SET, &status), 0);
         EXPECT_EQ(ntpSharedMemory(*unit, std::nullopt)->write(sample),
-                  name + ": owned by user 65534, neither root nor this program's user");
+                  name + ": owned by user 65534 (nobody), neither root nor this program's user");
         EXPECT_EQ(readNtpShm(*unit)->time.valid, 0);
         ::shmctl(theirs, IPC_RMID, nullptr);
 
@@ -107,7 +107,8 @@ TEST(NtpSharedMemory, ASegmentNotAReferenceClocksOrNotTrustedIsRefusedAndLeftAlo
         const test::ChildOutcome nobody =
             test::runAsNobody([&] { return ntpSharedMemory(*unit, std::nullopt)->write(sample); });
         ASSERT_EQ(nobody.exitCode, 0);
-        EXPECT_EQ(nobody.output, name + ": Permission denied");
+        EXPECT_EQ(nobody.output, name + ": Permission denied (a server made the segment, only its "
+                                        "own: start the feed before the server)");
     }
 }
 
