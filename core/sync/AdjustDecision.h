@@ -9,10 +9,13 @@
 namespace tavrine {
 
 // |a - b| in minutes, counted in whole microseconds, so that times a whole number of minutes
-// apart are exactly that many minutes apart.
+// apart are exactly that many minutes apart; without overflow for instants any distance apart.
 inline long double differenceMinutes(SysTime a, SysTime b) {
-    const long long micros =
-        std::llabs(std::chrono::round<std::chrono::microseconds>(a - b).count());
+    const SplitInstant x = splitInstant(a), y = splitInstant(b);
+    const long long subsecondMicros = std::chrono::round<std::chrono::microseconds>(
+                                          std::chrono::nanoseconds(x.nanoseconds - y.nanoseconds))
+                                          .count();
+    const long long micros = std::llabs((x.seconds - y.seconds) * 1000000 + subsecondMicros);
     return static_cast<long double>(micros) / 60e6L;
 }
 

@@ -84,7 +84,13 @@ std::optional<ReceiverDate> ReceiverDialogue::askDate(std::string& fault) {
     std::optional<std::string> reply = completeLine(ask("DATE"), "DATE", fault);
     if (!reply) return std::nullopt;
     std::optional<ReceiverDate> date = parseReceiverDate(*reply);
-    if (!date) fault = "the reply to DATE is not \"yyyy/mm/dd\": " + printableReply(*reply);
+    if (!date) {
+        fault = "the reply to DATE is not \"yyyy/mm/dd\": " + printableReply(*reply);
+    } else if (date->year < FirstReceiverYear || date->year > LastReceiverYear) {
+        fault = "the receiver's date " + printableReply(reply->substr(0, 10)) +
+                " is not in 2000 to 2099, the years its time code can tell";
+        date.reset();
+    }
     return date;
 }
 
@@ -95,6 +101,11 @@ std::optional<TimeReply> ReceiverDialogue::timeReplyOf(std::string reply, std::i
     std::optional<ReceiverTime> time = parseReceiverTime(*line);
     if (!time) {
         fault = "the reply to STIM is not \"hh:mm:ss\": " + printableReply(*line);
+        return std::nullopt;
+    }
+    if (time->minute == 59 && time->second == 60) {
+        fault = "the receiver tells a leap second (" + timeText(*time) +
+                "): its seconds cannot be placed across it; the next run reads them afresh";
         return std::nullopt;
     }
     return TimeReply{*time, sentNs, rs_.LastRecvBootNs(), rs_.LastRecvTick(), rs_.LastRecvHeldNs(),

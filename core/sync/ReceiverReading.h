@@ -30,6 +30,10 @@ bool isPrintableLine(const std::string& line);
 // "yyyy/mm/dd" in digits; what follows may be absent or anything printable. When it begins (after
 // blanks) with an English three-letter weekday (SUN to SAT, any letter case) that weekday is kept,
 // to be checked against the date.
+// JJY's time code carries the year in two digits: a sound receiver tells 2000 to 2099.
+constexpr int FirstReceiverYear = 2000;
+constexpr int LastReceiverYear = 2099;
+
 struct ReceiverDate {
     int year = 0;
     int month = 0;

@@ -5,6 +5,7 @@
 #include "core/system/TimeZones.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tavrine {
 namespace {
@@ -25,6 +26,27 @@ std::uint32_t waitPastMidnightMs(const ReceiverTime& time) {
         return static_cast<std::uint32_t>(SecondsPerDay - second + MidnightMarginSeconds) * 1000;
     if (second < MidnightMarginSeconds)
         return static_cast<std::uint32_t>(MidnightMarginSeconds - second) * 1000;
+    return 0;
+}
+
+// A leap second is inserted before 00:00:00 UTC of 1 January or 1 July (the receiver then tells
+// 08:59:60 Japan time). Its seconds cannot be placed across it, so a run whose reading lies this
+// near one (before: the rest of the run; after: a receiver that catches up late) waits until it
+// has passed and reads again.
+constexpr std::chrono::seconds LeapMarginBefore{60};
+constexpr std::chrono::seconds LeapMarginAfter{10};
+
+// How many milliseconds until `t` is past a possible leap second's margin; 0 when it is not near
+// one.
+std::uint32_t waitPastLeapSecondMs(SysTime t) {
+    using namespace std::chrono;
+    const year y = year_month_day(floor<days>(t)).year();
+    for (const year_month_day day : {y / January / 1, y / July / 1, (y + years(1)) / January / 1}) {
+        const SysTime leap = sys_days(day);
+        if (t >= leap - LeapMarginBefore && t < leap + LeapMarginAfter)
+            return static_cast<std::uint32_t>(
+                ceil<milliseconds>(leap + LeapMarginAfter - t).count());
+    }
     return 0;
 }
 
@@ -51,6 +73,14 @@ std::optional<Reading> ReceiverReadings::read(std::string& fault) {
         }
         const std::optional<SysTime> instant = toldInstant(*date, reply->time, fault);
         if (!instant) return std::nullopt;
+        if (const std::uint32_t wait = waitPastLeapSecondMs(*instant); wait != 0) {
+            if (again) {
+                fault = "the receiver's time stays at a leap second: " + timeText(reply->time);
+                return std::nullopt;
+            }
+            wait_(wait);
+            continue;
+        }
         return Reading{*instant, *reply};
     }
 }

@@ -137,18 +137,31 @@ const Case cases[] = {
             "the time to be set is -?10(800|799)(\\.\\d+)? s off the first reading; the clock was "
             "left alone\n",
      .log = {R"(\[T\] \[Error\] Inconsistent RadioClock Time:{time} \(-?10(800|799)(\.\d+)?s\))"}},
-    {.name = "a time the system clock cannot hold",
+    // JJY tells the year in two digits: another century is a receiver's fault, never a set.
+    {.name = "a year before 2000",
      .arguments = {"--no-adjust", "0"},
      .receiver =
          [](sim::ReceiverBehaviour& b) {
              b.timeAtSecondBoundary = true;
              b.clockOffsetSeconds = -60 * 365.25 * 86400; // 1966, before the clock's epoch
          },
-     .exitStatus = 5,
-     .err = "\\[Error\\]時刻を設定できません。\ntavrine-sync-sim: the system refused to set "
-            "the clock \\(Invalid argument\\); setting it needs root or the capability "
-            "cap_sys_time\n",
-     .log = {R"(\[T\] \[Error\] 時刻の設定に失敗しました。\(Invalid argument\))"}},
+     .exitStatus = 2,
+     .err = "\\[Error\\]電波時計と通信できません。\ntavrine-sync-sim: the receiver is faulty: the "
+            "receiver's date \"19\\d\\d/\\d\\d/\\d\\d\" is not in 2000 to 2099, the years its time "
+            "code can tell; the clock was left alone\n",
+     .log = {R"(\[T\] \[Error\] Communication Error)"}},
+    {.name = "a year after 2099",
+     .arguments = {"--no-adjust", "0"},
+     .receiver =
+         [](sim::ReceiverBehaviour& b) {
+             b.timeAtSecondBoundary = true;
+             b.clockOffsetSeconds = 173 * 365.25 * 86400; // 2200
+         },
+     .exitStatus = 2,
+     .err = "\\[Error\\]電波時計と通信できません。\ntavrine-sync-sim: the receiver is faulty: the "
+            "receiver's date \"2\\d\\d\\d/\\d\\d/\\d\\d\" is not in 2000 to 2099, the years its "
+            "time code can tell; the clock was left alone\n",
+     .log = {R"(\[T\] \[Error\] Communication Error)"}},
     {.name = "set failure",
      .environment = {PcBehind, "TAVRINE_SIM_SET_FAILS=Operation not permitted"},
      .receiver = onBoundary,

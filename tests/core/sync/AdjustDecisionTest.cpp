@@ -28,6 +28,20 @@ TEST(AdjustDecision, WholeMinutesApartAreExactlyThatFar) {
     }
 }
 
+// The clock's whole range is 584 years: a difference in nanoseconds would overflow.
+TEST(AdjustDecision, InstantsCenturiesApartHaveTheirDifferenceWithoutOverflow) {
+    const SysTime earliest = SysTime::min(), latest = SysTime::max();
+    const double seconds = static_cast<double>(toUnixNs(latest) / 1000000000) -
+                           static_cast<double>(toUnixNs(earliest) / 1000000000);
+    EXPECT_NEAR(secondsBetween(earliest, latest), seconds, 2);
+    EXPECT_NEAR(secondsBetween(latest, earliest), -seconds, 2);
+    EXPECT_NEAR(static_cast<double>(differenceMinutes(earliest, latest)), seconds / 60, 1);
+    EXPECT_FALSE(mayAdjust(differenceMinutes(earliest, latest), 60));
+    const SysTime t = fromUnixNs(1051790400LL * 1000000000 + 250000000);
+    EXPECT_EQ(secondsBetween(t, t + std::chrono::milliseconds(1500)), 1.5);
+    EXPECT_EQ(secondsBetween(t + std::chrono::milliseconds(1500), t), -1.5);
+}
+
 TEST(AdjustDecision, CautionAboveHalfASecondOnly) {
     EXPECT_FALSE(needsCaution(0.5));
     EXPECT_FALSE(needsCaution(-0.5));

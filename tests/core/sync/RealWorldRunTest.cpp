@@ -149,6 +149,48 @@ TEST(RealWorldRun, MidnightNeverSetsADayWrong) {
     }
 }
 
+// Around a possible leap second (before 00:00:00 UTC of 1 January or 1 July, 08:59:60 in Japan)
+// a run waits until it has passed and sets the clock right; a receiver that tells the leap
+// second itself is a receiver fault, never a conversion error's box.
+TEST(RealWorldRun, ALeapSecondNeverSetsTheClockASecondWrong) {
+    InTimeZone zone("UTC");
+    const struct {
+        const char* name;
+        DateTime start;
+        std::optional<std::string> timeReply;
+        RunOutcome outcome;
+    } cases[] = {
+        {"a minute before the new year", encodeDateTime(2026, 12, 31, 23, 59, 0, 300000000), {},
+         RunOutcome::Adjusted},
+        {"seconds before 1 July", encodeDateTime(2027, 6, 30, 23, 59, 55, 300000000), {},
+         RunOutcome::Adjusted},
+        {"just after the new year", encodeDateTime(2027, 1, 1, 0, 0, 3, 300000000), {},
+         RunOutcome::Adjusted},
+        {"the leap second told", encodeDateTime(2026, 12, 31, 12, 0, 0, 300000000),
+         "23:59:60", RunOutcome::ReceiverFault},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ReceiverBehaviour receiver;
+        receiver.timeReply = c.timeReply;
+        VirtualRun run({.start = c.start, .receiver = receiver, .limit = 0});
+        const RunReport report = run.sync.TimeGetSet();
+        EXPECT_EQ(report.outcome, c.outcome) << report.receiverFault;
+        if (c.outcome == RunOutcome::Adjusted) {
+            ASSERT_EQ(run.clock.sets().size(), 1u);
+            EXPECT_NEAR(run.setError(), 0.0, ExactSeconds);
+            // Set only once the possible leap second is 10 s behind.
+            const auto setAt = run.clock.sets()[0].trueTime;
+            const auto day = std::chrono::floor<std::chrono::days>(setAt + 1min);
+            EXPECT_GE(setAt - day, 10s);
+        } else {
+            EXPECT_TRUE(run.clock.sets().empty());
+            EXPECT_NE(report.receiverFault.find("leap second"), std::string::npos)
+                << report.receiverFault;
+        }
+    }
+}
+
 // A PC a whole day behind is over the limit, but not in another time zone: no hint says so.
 TEST(RealWorldRun, AWholeDayOffGivesNoHintAboutTimeZones) {
     VirtualRun run({.pcOffset = -86400, .limit = 60});
