@@ -15,10 +15,12 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -197,6 +199,20 @@ TEST(ServiceFeedSegment, ASegmentAnotherUserMadeOwnsOrMayWriteKeepsTheServiceFro
         EXPECT_EQ(ended.err, "tavrined-sim: " + refusal + "\n");
         EXPECT_FALSE(std::filesystem::exists(rig.socketPath)) << "a client could have asked it";
 
+        if (c.byNobody && !c.handTo) {
+            // A reload that names the segment keeps the settings the service runs with.
+            NtpShmCleanup cleanup(1);
+            rig.writeSettings(feedSettings(1, {"Interval=60"}));
+            ASSERT_TRUE(rig.start());
+            rig.writeSettings(feedSettings(0));
+            rig.service->signal(SIGHUP);
+            EXPECT_TRUE(rig.awaitNotification("READY=1", 30s));
+            EXPECT_EQ(rig.request(R"({"request":"status"})")["service"]["ntpShmUnit"], 1);
+            EXPECT_EQ(rig.stop().exitStatus, 0);
+            const std::vector<std::string> log = logLinesIn(rig.logFolder);
+            EXPECT_NE(std::find(log.begin(), log.end(), "[T] [Service] Settings kept: " + refusal),
+                      log.end());
+        }
         if (c.byNobody && c.handTo) {
             // The command as well, before its first run.
             CommandRig command;
