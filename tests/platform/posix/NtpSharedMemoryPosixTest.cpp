@@ -102,6 +102,19 @@ TEST(NtpSharedMemory, ASegmentNotAReferenceClocksOrNotTrustedIsRefusedAndLeftAlo
         EXPECT_EQ(readNtpShm(*unit)->time.valid, 0);
         ::shmctl(theirs, IPC_RMID, nullptr);
 
+        // One given to a third user, which the feed's user may not even read, is named too.
+        const int third = ::shmget(keyOf(*unit), 96, IPC_CREAT | IPC_EXCL | 0600);
+        ASSERT_GE(third, 0);
+        ASSERT_EQ(::shmctl(third, IPC_STAT, &status), 0);
+        status.shm_perm.uid = 65533;
+        ASSERT_EQ(::shmctl(third, IPC_SET, &status), 0);
+        const test::ChildOutcome unreadable =
+            test::runAsNobody([&] { return ntpSharedMemory(*unit, std::nullopt)->open(); });
+        ASSERT_EQ(unreadable.exitCode, 0);
+        EXPECT_EQ(unreadable.output.rfind(name + ": owned by user 65533", 0), 0u)
+            << unreadable.output;
+        ::shmctl(third, IPC_RMID, nullptr);
+
         // Root's own segment, only root's: another user is told why not.
         ASSERT_GE(::shmget(keyOf(*unit), 96, IPC_CREAT | IPC_EXCL | 0600), 0);
         const test::ChildOutcome nobody =
