@@ -31,27 +31,38 @@ std::vector<std::string> commandsAfterWakeUp(const std::vector<std::string>& com
     return out;
 }
 
-// Closes fail from the `failFrom`-th on (the run closes once to wake the receiver, once at its
-// end); everything else goes to the line underneath.
-class FailingCloses final : public SerialPortOpener {
+// The line to the receiver, watched: closes fail from the `failFrom`-th on (the run closes once
+// to wake the receiver, once at its end), and the tick at which each time reply's first bytes
+// were read is noted; everything else goes to the line underneath.
+class WatchedLine final : public SerialPortOpener {
 public:
-    FailingCloses(SerialPortOpener& line, int failFrom) : line_(line), failFrom_(failFrom) {}
+    WatchedLine(SerialPortOpener& line, const Clock& clock, int failFrom)
+        : line_(line), clock_(clock), failFrom_(failFrom) {}
     SerialOpenResult open(const std::string& portName, int baudRate) override {
         SerialOpenResult opened = line_.open(portName, baudRate);
         if (opened.device)
             opened.device = std::make_unique<Device>(std::move(opened.device), *this);
         return opened;
     }
+    const std::vector<std::uint32_t>& timeReplyTicks() const { return timeReplyTicks_; }
 
 private:
     class Device final : public SerialDevice {
     public:
-        Device(std::unique_ptr<SerialDevice> inner, FailingCloses& owner)
+        Device(std::unique_ptr<SerialDevice> inner, WatchedLine& owner)
             : inner_(std::move(inner)), owner_(owner) {}
-        bool write(const std::string& bytes) override { return inner_->write(bytes); }
+        bool write(const std::string& bytes) override {
+            owner_.awaitingTimeReply_ = bytes == "STIM\r\n";
+            return inner_->write(bytes);
+        }
         std::size_t read(std::chrono::milliseconds timeout, char* buffer,
                          std::size_t capacity) override {
-            return inner_->read(timeout, buffer, capacity);
+            const std::size_t count = inner_->read(timeout, buffer, capacity);
+            if (count > 0 && owner_.awaitingTimeReply_) {
+                owner_.timeReplyTicks_.push_back(owner_.clock_.tickCount());
+                owner_.awaitingTimeReply_ = false;
+            }
+            return count;
         }
         int inQueueCount() override { return inner_->inQueueCount(); }
         bool close() override { return ++owner_.closes_ < owner_.failFrom_ && inner_->close(); }
@@ -59,12 +70,15 @@ private:
 
     private:
         std::unique_ptr<SerialDevice> inner_;
-        FailingCloses& owner_;
+        WatchedLine& owner_;
     };
 
     SerialPortOpener& line_;
+    const Clock& clock_;
     int failFrom_;
     int closes_ = 0;
+    bool awaitingTimeReply_ = false;
+    std::vector<std::uint32_t> timeReplyTicks_;
 };
 
 // One run against a receiver that tells the true time, the PC clock `pcOffset` seconds off it.
@@ -72,7 +86,7 @@ struct VirtualRun {
     VirtualRun(DateTime trueStart, std::uint32_t startTick, double pcOffset = -2.5,
                int failClosesFrom = 1000)
         : clock(test::localInstant(trueStart), startTick), receiver(clock, {}, 1),
-          closes(receiver, failClosesFrom), state(closes, clock), host(clock),
+          line(receiver, clock, failClosesFrom), state(line, clock), host(clock),
           sync(state, host, regional) {
         clock.setPcOffsetSeconds(pcOffset);
         state.Log.LogFileName = dir.file("tavrine261215.log");
@@ -88,7 +102,7 @@ struct VirtualRun {
     RegionalSettings regional = RegionalSettings::japanese();
     test::VirtualClock clock;
     test::VirtualReceiver receiver;
-    FailingCloses closes;
+    WatchedLine line;
     AppState state;
     test::VirtualHost host;
     Synchroniser sync;
@@ -170,6 +184,38 @@ TEST(SetMoment, GuardsSetTheTimeTheyReadAgain) {
                               c.value.minute, c.value.second}));
         EXPECT_NEAR(run.setError(), 0.0, ExactSeconds);
         EXPECT_NEAR(*report.adjustmentSeconds, 2.5, 0.05);
+    }
+}
+
+// The tick-wrap guard from its very tick on: a set phase whose last reply came at 2^32 - 10001
+// waits and reads again, one that came a tick earlier is set at once.
+TEST(SetMoment, TheTickWrapGuardBeginsAtItsTick) {
+    // Half a millisecond off the true second: the replies' first bytes come mid-tick, so the
+    // tick of each read is the tick the run notes.
+    const DateTime start = encodeDateTime(2026, 12, 15, 10, 0, 0, 300500000);
+    // Virtual time runs alike from any start tick: a run far from the wrap tells how many ticks
+    // after its start the set phase's last reply comes (the check's reply, then two).
+    VirtualRun far(start, 1000);
+    ASSERT_EQ(far.sync.TimeGetSet().outcome, RunOutcome::Adjusted) << far.host.status;
+    ASSERT_EQ(far.line.timeReplyTicks().size(), 3u);
+    const std::uint32_t lastReplyAfterStart = far.line.timeReplyTicks().back() - 1000;
+    const std::vector<std::string> setAtOnce = {"STUS", "DATE", "STIM", "STIM", "STIM", "DATE"};
+    const std::vector<std::string> readAgain = {"STUS", "DATE", "STIM", "STIM",
+                                                "STIM", "STIM", "STIM", "DATE"};
+    struct Case {
+        std::uint32_t lastReplyTick;
+        const std::vector<std::string>& commands;
+    } cases[] = {{TickWrapGuard - 1, setAtOnce}, {TickWrapGuard, readAgain}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastReplyTick);
+        VirtualRun run(start, c.lastReplyTick - lastReplyAfterStart);
+        const RunReport report = run.sync.TimeGetSet();
+        ASSERT_GE(run.line.timeReplyTicks().size(), 3u);
+        EXPECT_EQ(run.line.timeReplyTicks()[2], c.lastReplyTick);
+        EXPECT_EQ(commandsAfterWakeUp(run.receiver.commands()), c.commands);
+        ASSERT_EQ(report.outcome, RunOutcome::Adjusted) << run.host.status;
+        ASSERT_EQ(run.clock.sets().size(), 1u);
+        EXPECT_NEAR(run.setError(), 0.0, ExactSeconds);
     }
 }
 
