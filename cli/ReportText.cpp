@@ -20,6 +20,17 @@ std::string withMilliseconds(DateTime t, const RegionalSettings& regional) {
     return RadioTimeText(t, regional) + regional.decimalSeparator + fraction;
 }
 
+// How the receiver answers and how well its second was placed, once it was.
+std::string receiverLine(const RunReport& r) {
+    if (!r.receiverKind || !r.uncertaintyNs) return {};
+    char within[32];
+    std::snprintf(within, sizeof within, "%.1f", static_cast<double>(*r.uncertaintyNs) / 1e6);
+    return line(std::string("Receiver:    ") +
+                (*r.receiverKind == ReceiverKind::Boundary ? "answers on its second boundaries"
+                                                           : "answers at once (prompt)") +
+                "; its second placed within " + within + " ms");
+}
+
 std::string queryLines(const CommandResult& result, const RegionalSettings& regional) {
     const RunReport& r = result.report;
     const double difference = result.differenceSeconds().value_or(0.0);
@@ -33,7 +44,7 @@ std::string queryLines(const CommandResult& result, const RegionalSettings& regi
            line("PC clock:    " +
                 withMilliseconds(localDateTime(r.pcTime.value_or(never)), regional)) +
            line("Difference:  " + CurrToStr(difference, regional) + "s (" + which + ")") +
-           line("Line:        " + r.linePath);
+           receiverLine(r) + line("Line:        " + r.linePath);
 }
 
 // The close comes last: a set before it happened all the same, and both are told.

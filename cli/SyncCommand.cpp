@@ -88,7 +88,7 @@ int printRefclock(Synchroniser& sync, const std::string& server, const FeedSetti
         ++measured.runs;
         if (!report.linePath.empty()) measured.linePath = report.linePath;
         if (report.outcome == RunOutcome::Answered && report.firstByteHeldNs) {
-            measured.line.add(*report.firstByteHeldNs);
+            measured.line.add(*report.firstByteHeldNs, report.uncertaintyNs.value_or(0));
             continue;
         }
         if (measured.failure.empty()) measured.failure = feedSampleFor(report, 0).reason;

@@ -41,7 +41,8 @@ FeedSampleResult feedSampleFor(const RunReport& report, int noAdjustLimitMinutes
                                   std::to_string(noAdjustLimitMinutes) + " minutes"};
     if (toUnixNs(pc) < 0)
         return {std::nullopt, "the PC clock's time cannot be given to a time server"};
-    return {FeedSample{toUnixNs(pc), secondsBetween(pc, radio), report.firstByteHeldNs.value_or(0)},
+    return {FeedSample{toUnixNs(pc), secondsBetween(pc, radio), report.firstByteHeldNs.value_or(0),
+                       report.uncertaintyNs.value_or(0)},
             {}};
 }
 

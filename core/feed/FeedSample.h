@@ -19,6 +19,8 @@ struct FeedSample {
     // How long the port's path held the time reply's first byte (already taken out of
     // pcTimeUnixNs), nanoseconds: what the feed learns of its line.
     std::int64_t firstByteHeldNs = 0;
+    // How far at most the receiver's second, as placed, lies from its true beginning (ns).
+    std::int64_t uncertaintyNs = 0;
 };
 
 // A run's reading as a sample, or why there is none.
@@ -27,8 +29,9 @@ struct FeedSampleResult {
     std::string reason; // when there is no sample, in words for the log
 };
 
-// The reading of an answered query run, at the instant the time reply's first byte began (the
-// receiver's second boundary, character time compensated, as the set moment is timed). No
+// The reading of an answered query run, at the beginning of the receiver's second as the run
+// placed it (a boundary receiver's watched boundaries, a prompt one's second change), as a set
+// would set it. No
 // sample when the run did not answer with a checked reading, or when the difference reached
 // `noAdjustLimitMinutes` (0: no limit), as a run would then refuse to set the clock.
 FeedSampleResult feedSampleFor(const RunReport& report, int noAdjustLimitMinutes);

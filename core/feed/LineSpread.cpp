@@ -12,9 +12,17 @@ constexpr double SmallestBoundSeconds = 1e-6;
 
 } // namespace
 
-void LineSpread::add(std::int64_t heldNs) {
+void LineSpread::add(std::int64_t heldNs, std::int64_t uncertaintyNs) {
     held_.push_back(std::max<std::int64_t>(heldNs, 0));
-    if (held_.size() > Remembered) held_.pop_front();
+    uncertainty_.push_back(std::max<std::int64_t>(uncertaintyNs, 0));
+    if (held_.size() > Remembered) {
+        held_.pop_front();
+        uncertainty_.pop_front();
+    }
+}
+
+std::int64_t LineSpread::uncertaintyNs() const {
+    return uncertainty_.empty() ? 0 : *std::max_element(uncertainty_.begin(), uncertainty_.end());
 }
 
 std::int64_t LineSpread::medianNs() const {
@@ -35,7 +43,8 @@ std::int64_t LineSpread::maxNs() const {
 
 double LineSpread::errorBoundSeconds() const {
     const std::int64_t spread = held_.size() < 2 ? CharacterNs : maxNs() - minNs();
-    return std::max(static_cast<double>(std::min(spread, CharacterNs)) / 1e9, SmallestBoundSeconds);
+    const std::int64_t bound = std::max(std::min(spread, CharacterNs), uncertaintyNs());
+    return std::max(static_cast<double>(bound) / 1e9, SmallestBoundSeconds);
 }
 
 int LineSpread::precisionLog2() const {

@@ -60,7 +60,7 @@ std::optional<FeedSample> TimeServerFeed::check(const RunReport& report, int noA
                (report.outcome == RunOutcome::Answered ? " limit" : "");
         return std::nullopt;
     }
-    line_.add(reading.sample->firstByteHeldNs);
+    line_.add(reading.sample->firstByteHeldNs, reading.sample->uncertaintyNs);
     const double offset = reading.sample->offsetSeconds;
     const std::optional<double> before = lastOffset_;
     lastOffset_ = offset;

@@ -61,6 +61,9 @@ Json jsonReportObject(const CommandResult& result) {
     report["clockStatus"] = jsonOrNull(clockStatus);
     report["temperature"] = jsonOrNull(r.temperature);
     report["error"] = jsonOrNull(error);
+    report["receiverKind"] =
+        r.receiverKind ? Json(receiverKindName(*r.receiverKind)) : Json(nullptr);
+    report["precisionSeconds"] = jsonDecimal(precisionSeconds(r), 6);
     return report;
 }
 
@@ -69,7 +72,7 @@ std::string jsonReport(const CommandResult& result) {
 }
 
 Json reportWithDecimals(Json run) {
-    for (const char* member : {"differenceSeconds", "adjustmentSeconds"}) {
+    for (const char* member : {"differenceSeconds", "adjustmentSeconds", "precisionSeconds"}) {
         const auto found = run.find(member);
         if (found != run.end() && found->is_number()) *found = jsonDecimal(found->get<double>(), 6);
     }

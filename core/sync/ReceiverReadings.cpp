@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace tavrine {
 namespace {
@@ -17,6 +18,14 @@ constexpr int SecondsPerDay = 86400;
 // asked just before midnight, the time just after; a date that turns a little late): readings
 // this close to midnight are taken again once it has passed.
 constexpr int MidnightMarginSeconds = 10;
+constexpr std::int64_t NsPerSecond = 1000000000;
+// Two readings of a boundary receiver are whole seconds taken the same way, so they agree to
+// milliseconds; half a second apart already means a jump (a reading a second off would set the
+// clock a second wrong).
+constexpr double ReadingsAgreeWithinSeconds = 0.5;
+// A prompt receiver's first reading names the second in which it was taken: the placed reading
+// may lie up to a second and the reply's round trip after it, and this little more.
+constexpr double PromptReadingSlackSeconds = 0.1;
 
 // How many milliseconds to wait until the receiver's clock is past the minutes around midnight
 // in which its date and time may disagree; 0 when it is not near midnight.
@@ -83,6 +92,34 @@ std::optional<Reading> ReceiverReadings::read(std::string& fault) {
         }
         return Reading{*instant, *reply};
     }
+}
+
+std::optional<PlacedReading> ReceiverReadings::placeAfter(const Reading& first,
+                                                          std::string& fault) {
+    // A sleep from here on is in every instant that places the set: it refuses the set.
+    const std::int64_t sleptBefore = clock_.sleptNanoseconds();
+    const std::optional<PlacedSeconds> placed = placeSeconds(fault);
+    const std::optional<ReceiverDate> date = placed ? dialogue_.askDate(fault) : std::nullopt;
+    ClockPair reference = readClocks(clock_);
+    reference.sleptNs = sleptBefore;
+    const std::optional<SysTime> told =
+        date ? toldInstant(*date, placed->anchor.time, fault) : std::nullopt;
+    if (!told) return std::nullopt;
+
+    PlacedReading reading{*placed, *told,
+                          reference.system -
+                              std::chrono::nanoseconds(reference.bootNs - placed->anchor.bootNs),
+                          reference};
+    // A sound receiver's two readings agree; a jump of either shows as whole seconds.
+    const std::int64_t sinceFirstNs = placed->anchor.bootNs - first.reply.firstByteNs;
+    reading.drift = secondsBetween(first.instant, *told - std::chrono::nanoseconds(sinceFirstNs));
+    const double firstRoundTrip =
+        static_cast<double>(first.reply.firstByteNs - first.reply.sentNs) / NsPerSecond;
+    reading.agrees = placed->kind == ReceiverKind::Boundary
+                         ? std::fabs(reading.drift) < ReadingsAgreeWithinSeconds
+                         : reading.drift > -PromptReadingSlackSeconds &&
+                               reading.drift < 1 + firstRoundTrip + PromptReadingSlackSeconds;
+    return reading;
 }
 
 std::optional<PlacedSeconds> ReceiverReadings::placeSeconds(std::string& fault) {

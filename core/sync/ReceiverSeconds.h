@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/sync/ReceiverDialogue.h"
+#include "core/sync/ReceiverKind.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace tavrine {
-
-enum class ReceiverKind { Boundary, Prompt };
 
 // A boot-clock instant at which the receiver's clock began the second `time`.
 struct SecondAnchor {

@@ -1,6 +1,7 @@
 // What one synchronisation run found and did, for front ends that report it (a script, a monitor).
 #pragma once
 
+#include "core/sync/ReceiverKind.h"
 #include "core/system/Instant.h"
 
 #include <cstdint>
@@ -37,6 +38,12 @@ struct RunReport {
     // How long the port's path held the time reply's first byte before a read returned it
     // (nanoseconds; taken out of pcTime already), when the receiver answered.
     std::optional<std::int64_t> firstByteHeldNs;
+    // Once the receiver's seconds were placed: how it answers, and how far at most the placed
+    // second may lie from its true beginning (nanoseconds: a character time for a boundary
+    // receiver, half its second change's window for a prompt one). A query's radioTime and
+    // pcTime are then that second's, as a set would set it.
+    std::optional<ReceiverKind> receiverKind;
+    std::optional<std::int64_t> uncertaintyNs;
     // Seconds the PC clock was moved (when it was set), positive when it was behind.
     std::optional<double> adjustmentSeconds;
     // The clock was set: the run adjusted it, or did and then could not close the port.
@@ -52,6 +59,12 @@ struct RunReport {
     // What holds the port's bytes back, in words (linePathText); empty when it was not opened.
     std::string linePath;
 };
+
+// "boundary" or "prompt", as reports name the kind.
+const char* receiverKindName(ReceiverKind kind);
+// How far at most the reading lies from the receiver's second (seconds): the placement's
+// uncertainty; empty before the seconds were placed.
+std::optional<double> precisionSeconds(const RunReport& report);
 
 // The report of a run that a conversion error (a date or time no calendar has) ended: it gave
 // no reading, a receiver fault as a reply not of its form is.

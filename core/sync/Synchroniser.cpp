@@ -16,15 +16,6 @@
 namespace tavrine {
 namespace {
 
-constexpr std::int64_t NsPerSecond = 1000000000;
-// Two readings of a boundary receiver are whole seconds taken the same way, so they agree to
-// milliseconds; half a second apart already means a jump (a reading a second off would set the
-// clock a second wrong).
-constexpr double ReadingsAgreeWithinSeconds = 0.5;
-// A prompt receiver's first reading names the second in which it was taken: the set reading may
-// lie up to a second and the reply's round trip after it, and this little more.
-constexpr double PromptReadingSlackSeconds = 0.1;
-
 std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) {
     return static_cast<std::int32_t>(now - start);
 }
@@ -147,12 +138,12 @@ void Synchroniser::converse(RunReport& report, RunMode mode) {
                           "補正量  :" + CurrToStr(static_cast<double>(difference), regional_));
 
     if (mode == RunMode::Query) {
-        report.outcome = RunOutcome::Answered;
         // A first look is where a receiver in another zone shows first.
         if (const int hours = zoneHoursApart(first->instant, pcAtFirstByte); hours != 0)
             report.hint = runtext::zoneHint(hours);
+        placedPhase(mode, statusLine, *first, report);
     } else if (mayAdjust(difference, host_.noAdjustLimit()))
-        setPhase(statusLine, *first, report);
+        placedPhase(mode, statusLine, *first, report);
     else
         dontAdjust(first->instant, pcAtFirstByte, report);
 }
@@ -186,50 +177,43 @@ void Synchroniser::communicationError(RunReport& report, RunOutcome outcome,
            runtext::communicationErrorStatus());
 }
 
-void Synchroniser::setPhase(const std::string& statusLine, const Reading& first,
-                            RunReport& report) {
+void Synchroniser::placedPhase(RunMode mode, const std::string& statusLine, const Reading& first,
+                               RunReport& report) {
     std::string fault;
-    // A sleep from here on is in every instant that places the set: it refuses the set.
-    const std::int64_t sleptBefore = run_.clock.sleptNanoseconds();
-    const std::optional<PlacedSeconds> placed = readings_.placeSeconds(fault);
-    const std::optional<ReceiverDate> date = placed ? dialogue_.askDate(fault) : std::nullopt;
-    ClockPair reference = readClocks(run_.clock);
-    reference.sleptNs = sleptBefore;
-    const std::optional<SysTime> told =
-        date ? readings_.toldInstant(*date, placed->anchor.time, fault) : std::nullopt;
-    if (!told) return communicationError(report, RunOutcome::ReceiverFault, fault);
-
-    // The first reading against the set one, both carried to the first reply's first byte: a
-    // sound receiver's agree, a jump of either shows as whole seconds.
-    const std::int64_t sinceFirstNs = placed->anchor.bootNs - first.reply.firstByteNs;
-    const double drift =
-        secondsBetween(first.instant, *told - std::chrono::nanoseconds(sinceFirstNs));
-    const double firstRoundTrip =
-        static_cast<double>(first.reply.firstByteNs - first.reply.sentNs) / NsPerSecond;
-    const bool agree = placed->kind == ReceiverKind::Boundary
-                           ? std::fabs(drift) < ReadingsAgreeWithinSeconds
-                           : drift > -PromptReadingSlackSeconds &&
-                                 drift < 1 + firstRoundTrip + PromptReadingSlackSeconds;
-    if (!agree) {
-        const std::string driftText = CurrToStr(drift, regional_);
+    const std::optional<PlacedReading> placed = readings_.placeAfter(first, fault);
+    if (!placed) return communicationError(report, RunOutcome::ReceiverFault, fault);
+    const SysTime told = placed->told;
+    if (!placed->agrees) {
+        const std::string driftText = CurrToStr(placed->drift, regional_);
         return refuse(
             report, RunOutcome::Inconsistent,
             "the time to be set is " + driftText + " s off the first reading",
-            runtext::inconsistentLog(RadioTimeText(localDateTime(*told), regional_), driftText),
+            runtext::inconsistentLog(RadioTimeText(localDateTime(told), regional_), driftText),
             runtext::inconsistentStatus());
     }
-    const SysTime pcAtAnchor =
-        reference.system - std::chrono::nanoseconds(reference.bootNs - placed->anchor.bootNs);
     // Just after midnight a date that has not turned yet names the day before: a reading then
     // that lies whole days from the PC clock is more likely that than the PC's error.
-    if (secondOfDay(placed->anchor.time) < 60 && wholeDaysApart(*told, pcAtAnchor))
+    if (secondOfDay(placed->placed.anchor.time) < 60 && wholeDaysApart(told, placed->pcAtAnchor))
         return communicationError(
             report, RunOutcome::ReceiverFault,
             "the receiver's date may not have turned at midnight: its reading " +
-                logTimeStamp(localDateTime(*told)) + " lies whole days from the PC clock");
-    if (!mayAdjust(differenceMinutes(pcAtAnchor, *told), host_.noAdjustLimit()))
-        return dontAdjust(*told, pcAtAnchor, report);
-    setClock(*placed, *told, reference, statusLine, report);
+                logTimeStamp(localDateTime(told)) + " lies whole days from the PC clock");
+    report.receiverKind = placed->placed.kind;
+    // A boundary receiver's second is where its least delayed reply's first byte began, dated
+    // to within a character time; a prompt one's within half the window of its second change.
+    report.uncertaintyNs = placed->placed.kind == ReceiverKind::Boundary
+                               ? characterTimeAt(run_.RS232.BaudRate()).count()
+                               : placed->placed.uncertaintyNs;
+    if (mode == RunMode::Query) {
+        // What a time server is fed: the placed second, as a set would set it.
+        report.outcome = RunOutcome::Answered;
+        report.radioTime = told;
+        report.pcTime = placed->pcAtAnchor;
+        return;
+    }
+    if (!mayAdjust(differenceMinutes(placed->pcAtAnchor, told), host_.noAdjustLimit()))
+        return dontAdjust(told, placed->pcAtAnchor, report);
+    setClock(placed->placed, told, placed->reference, statusLine, report);
 }
 
 void Synchroniser::setClock(const PlacedSeconds& placed, SysTime value, ClockPair reference,

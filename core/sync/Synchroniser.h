@@ -36,7 +36,8 @@ public:
                  SetAlignment alignment = SetAlignment::BootClock)
         : run_(run), host_(host), regional_(regional), alignment_(alignment),
           dialogue_(run.RS232, run.clock, host, run.Log), seconds_(dialogue_, run.clock, host),
-          readings_(dialogue_, seconds_, host, [this](std::uint32_t ms) { WaitPumping(ms); }),
+          readings_(dialogue_, seconds_, run.clock, host,
+                    [this](std::uint32_t ms) { WaitPumping(ms); }),
           setMoment_(run.clock, host) {}
     Synchroniser(const Synchroniser&) = delete;
     Synchroniser& operator=(const Synchroniser&) = delete;
@@ -55,7 +56,10 @@ private:
     void runOpened(RunReport& report, RunMode mode);
     // The receiver dialogue and the decision; leaves the port open.
     void converse(RunReport& report, RunMode mode);
-    void setPhase(const std::string& statusLine, const Reading& first, RunReport& report);
+    // The receiver's seconds placed and checked against the first reading; then, for a set, the
+    // limit and the set, for a query the placed reading reported.
+    void placedPhase(RunMode mode, const std::string& statusLine, const Reading& first,
+                     RunReport& report);
     void setClock(const PlacedSeconds& placed, SysTime value, ClockPair reference,
                   const std::string& statusLine, RunReport& report);
     void adjusted(const SetResult& result, const std::string& statusLine, RunReport& report);

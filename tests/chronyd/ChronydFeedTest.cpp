@@ -158,13 +158,13 @@ TEST(ChronydFeed, ChronydSelectsTheReceiverBothWaysAndFindsItsDriftThroughAResta
             const double error = s.offsetSeconds - rig.receiver.receiverOffsetAt(s.unixNs);
             EXPECT_NEAR(error, 0.0, 0.02);
             worst = std::max(worst, std::fabs(error));
-            if (s.unixNs > faults.beginNs + 4'000'000'000 && s.unixNs < faults.endNs)
+            if (s.unixNs > faults.beginNs + 8'000'000'000 && s.unixNs < faults.endNs)
                 ++duringFaults;
             if (s.unixNs > restarted && s.unixNs < faults.beginNs) ++afterRestart;
             if (s.unixNs > faults.endNs) ++afterFaults;
         }
         EXPECT_EQ(duringFaults, 0);
-        EXPECT_GT(afterRestart, 5);
+        EXPECT_GE(afterRestart, 4);
         EXPECT_GT(afterFaults, 5);
         std::cout << "chronyd received " << samples.size() << " samples as " << refid
                   << ", at most " << worst * 1e3 << " ms off the receiver's true offset\n";

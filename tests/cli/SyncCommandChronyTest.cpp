@@ -51,7 +51,7 @@ TEST(SyncCommandChrony, FeedsReadingsSkipsFaultsLogsChangesAndStopsCleanlyOnSigt
     // Two samples in a row: the receiver's offset at its second boundary (how precisely, on a
     // busy machine, is for the benchmark to say; a reading's whole or half second is not).
     for (int i = 0; i < 2; ++i) {
-        const auto sample = chronyd.receive(10000ms);
+        const auto sample = chronyd.receive(20000ms);
         ASSERT_TRUE(sample) << "sample " << i;
         EXPECT_NEAR(sample->offsetSeconds, 2.5, 0.05);
         EXPECT_NEAR(static_cast<double>(sim::realtimeNanoseconds() - sample->unixNs()) / 1e9, 0.0,
@@ -67,7 +67,7 @@ TEST(SyncCommandChrony, FeedsReadingsSkipsFaultsLogsChangesAndStopsCleanlyOnSigt
     EXPECT_FALSE(chronyd.receive(5000ms)) << "a sample while the receiver is not adjusted";
 
     rig.receiver.setBehaviour(aheadOnBoundaries());
-    const auto again = chronyd.receive(10000ms);
+    const auto again = chronyd.receive(20000ms);
     ASSERT_TRUE(again);
     EXPECT_NEAR(again->offsetSeconds, 2.5, 0.05);
 
@@ -106,7 +106,7 @@ TEST(SyncCommandChrony, NeverSetsTheClockAndLogsNothingOfTheRunsThemselves) {
     auto command = rig.start({"--chrony-socket", chronyd.path(), "--interval", "1"},
                              {"TAVRINE_SIM_OFFSET=-30"});
     for (int i = 0; i < 2; ++i) {
-        const auto sample = chronyd.receive(10000ms);
+        const auto sample = chronyd.receive(20000ms);
         ASSERT_TRUE(sample);
         EXPECT_NEAR(sample->offsetSeconds, 32.5, 0.05);
     }

@@ -112,7 +112,8 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
                   (std::vector<std::string>{"outcome", "exitStatus", "query", "port", "device",
                                             "line", "noAdjustMinutes", "radioTime", "pcTime",
                                             "differenceSeconds", "adjustmentSeconds", "clockSet",
-                                            "status", "clockStatus", "temperature", "error"}));
+                                            "status", "clockStatus", "temperature", "error",
+                                        "receiverKind", "precisionSeconds"}));
         EXPECT_TRUE(std::regex_search(result.out, std::regex(R"("differenceSeconds":\d+\.\d{6},)")))
             << result.out;
         EXPECT_EQ(json["outcome"], "adjusted");

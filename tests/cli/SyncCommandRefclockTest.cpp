@@ -22,26 +22,38 @@ std::optional<double> optionIn(const std::string& text, const std::string& start
 }
 
 TEST(SyncCommandRefclock, ChronysLinesCarryTheBoundsMeasuredOnThePort) {
-    CommandRig rig;
-    rig.writeSettings();
-    const test::ChildResult r = rig.run({"--print-refclock", "chrony", "--chrony-socket",
-                                         "/run/chrony.tavrine.sock", "--ntp-shm", "2"});
-    ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_NE(r.out.find("# 5 of 5 query runs: the first byte held "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n# (the shared memory of unit 2 is for an NTP server"),
-              std::string::npos);
-    EXPECT_EQ(r.out.find("\nrefclock SHM"), std::string::npos) << "one receiver, one source";
-    const std::string start = "refclock SOCK /run/chrony.tavrine.sock refid JJY poll 7";
-    const std::optional<double> delay = optionIn(r.out, start, "delay");
-    const std::optional<double> precision = optionIn(r.out, start, "precision");
-    ASSERT_TRUE(delay && precision) << r.out;
-    // A pseudo-terminal holds nothing back but the scheduler's wake-up: at most a character
-    // time, never nothing at all.
-    EXPECT_GE(*precision, 1e-6);
-    EXPECT_LE(*precision, 0.00105);
-    EXPECT_NEAR(*delay, 2 * *precision, 2e-6);
-    EXPECT_EQ(optionIn(r.out, start, "offset"), 0.0);
-    EXPECT_TRUE(rig.logLines().empty()) << "measuring logs nothing";
+    // A pseudo-terminal holds nothing back but the scheduler's wake-up: a boundary receiver's
+    // samples are good to a character time, never to nothing at all. A prompt one's second is
+    // placed by watching it change, within half that window: milliseconds.
+    const struct {
+        const char* name;
+        bool onBoundary;
+        double lowest, highest;
+    } cases[] = {{"on its boundaries", true, 1e-6, 0.00105}, {"at once", false, 0.001, 0.06}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ReceiverBehaviour receiver = test::promptReceiver();
+        receiver.timeAtSecondBoundary = c.onBoundary;
+        CommandRig rig(receiver);
+        rig.writeSettings();
+        const test::ChildResult r = rig.run({"--print-refclock", "chrony", "--chrony-socket",
+                                             "/run/chrony.tavrine.sock", "--ntp-shm", "2"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_NE(r.out.find("# 5 of 5 query runs: the first byte held "), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("\n# (the shared memory of unit 2 is for an NTP server"),
+                  std::string::npos);
+        EXPECT_EQ(r.out.find("\nrefclock SHM"), std::string::npos) << "one receiver, one source";
+        const std::string start = "refclock SOCK /run/chrony.tavrine.sock refid JJY poll 7";
+        const std::optional<double> delay = optionIn(r.out, start, "delay");
+        const std::optional<double> precision = optionIn(r.out, start, "precision");
+        ASSERT_TRUE(delay && precision) << r.out;
+        EXPECT_GE(*precision, c.lowest);
+        EXPECT_LE(*precision, c.highest);
+        EXPECT_NEAR(*delay, 2 * *precision, 2e-6);
+        EXPECT_EQ(optionIn(r.out, start, "offset"), 0.0);
+        EXPECT_TRUE(rig.logLines().empty()) << "measuring logs nothing";
+    }
 }
 
 TEST(SyncCommandRefclock, NtpLinesComeFromTheSettingsFileAndNeedNoMeasurement) {

@@ -15,7 +15,7 @@ using test::CommandRig;
 
 // Seconds a prompt receiver finds between its clock and one 30 s behind it: its time reply is
 // the current whole second, so a little less than 30.
-constexpr const char* ThirtySeconds = R"((2[89](\.\d{1,4})?|30))";
+constexpr const char* ThirtySeconds = R"((2[89](\.\d{1,4})?|30(\.\d{1,4})?))";
 constexpr const char* DateTimeText = R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)";
 
 constexpr const char* TryHelp = R"(Try 'tavrine-sync-sim --help' for more information\.\n)";
@@ -65,6 +65,7 @@ const Case cases[] = {
      .exitStatus = 0,
      .out = "Radio clock: {time}\nPC clock:    {time}\\.\\d{3}\n"
             "Difference:  {30s}s \\(the PC clock is behind\\)\n"
+            "Receiver:    answers at once \\(prompt\\); its second placed within [0-9.]+ ms\n"
             "Line:        pseudo-terminal: bytes come as they are written\n"},
     {.name = "query of a receiver nine hours off gives the time zone hint",
      .arguments = {"--query"},
@@ -72,6 +73,7 @@ const Case cases[] = {
      .exitStatus = 0,
      .out = "Radio clock: {time}\nPC clock:    {time}\\.\\d{3}\n"
             "Difference:  [0-9.,]+s \\(the PC clock is behind\\)\n"
+            "Receiver:    answers at once \\(prompt\\); its second placed within [0-9.]+ ms\n"
             "Line:        pseudo-terminal: bytes come as they are written\n",
      .err = "tavrine-sync-sim: the receiver is 9 hours ahead of this PC: it seems to tell Japan "
             "time while this PC keeps another time zone; set TimeZone=Asia/Tokyo in the "

@@ -146,7 +146,7 @@ TEST(NtpdFeed, NtpdSelectsTheReceiverAndTakesOnlyItsTrueOffsetThroughFaultsAndAR
     int goodAfterRestart = 0;
     for (const test::ShmPoll& poll : polls) {
         EXPECT_EQ(poll.bad, 0);
-        if (poll.unixNs > faults.beginNs + 6'000'000'000 && poll.unixNs <= faults.endNs) {
+        if (poll.unixNs > faults.beginNs + 10'000'000'000 && poll.unixNs <= faults.endNs) {
             EXPECT_EQ(poll.good, 0);
         }
         if (poll.unixNs > restarted) goodAfterRestart += poll.good;

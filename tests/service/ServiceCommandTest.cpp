@@ -57,7 +57,8 @@ TEST(ServiceCommand, StatusSyncHistoryAndWatchWithTheCommandsOwnFormsAndExitStat
               (std::vector<std::string>{"outcome", "exitStatus", "query", "port", "device", "line",
                                         "noAdjustMinutes", "radioTime", "pcTime",
                                         "differenceSeconds", "adjustmentSeconds", "clockSet",
-                                        "status", "clockStatus", "temperature", "error"}));
+                                        "status", "clockStatus", "temperature", "error",
+                                        "receiverKind", "precisionSeconds"}));
     EXPECT_EQ(run["outcome"], "adjusted");
     EXPECT_TRUE(std::regex_search(synced.out, std::regex(R"("adjustmentSeconds":-?\d+\.\d{6},)")))
         << "six decimals, as the command writes them: " << synced.out;

@@ -224,11 +224,13 @@ FaultStretch runReceiverFaults(sim::ReceiverSimulator& receiver,
     sim::ReceiverBehaviour lost = sound;
     lost.statusLines = {"JJY receiving"};
     receiver.setBehaviour(lost);
-    std::this_thread::sleep_for(6s);
+    // Longer than a query run (its seconds placed take some seconds), so that each fault holds
+    // a few runs whole.
+    std::this_thread::sleep_for(10s);
     sim::ReceiverBehaviour garbled = sound;
     garbled.faults = {{.command = "STIM", .occurrence = 0, .kind = sim::ReplyFaultKind::Garbled}};
     receiver.setBehaviour(garbled);
-    std::this_thread::sleep_for(7s);
+    std::this_thread::sleep_for(10s);
     stretch.endNs = realNowNs();
     receiver.setBehaviour(sound);
     return stretch;
