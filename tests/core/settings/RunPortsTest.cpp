@@ -6,6 +6,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPorts.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace tavrine {
@@ -33,7 +35,12 @@ TEST(RunPorts, TheUsersCopyReadsTheUsersFileAPrivilegedCopyOnlyTheAdministrators
     test::FakeKernelDevices kernel; // describes no device: none is serial hardware
     const PrivilegedSetup setup{administrators, {.kernelDevices = kernel.root()}};
     const RunPorts privileged = runPortsFor(user, setup);
-    EXPECT_EQ(privileged.map->devicePathFor("COM3"), administratorsDevice.slavePath());
+    // Never the user's device; the administrator's only from a file root alone may change (run
+    // by an ordinary user, the test's file is that user's and leads nowhere).
+    EXPECT_NE(privileged.map->devicePathFor("COM3"), usersDevice.slavePath());
+    if (::geteuid() == 0) {
+        EXPECT_EQ(privileged.map->devicePathFor("COM3"), administratorsDevice.slavePath());
+    }
     EXPECT_EQ(receiverZoneIn(privileged.receiverZoneFile), "Asia/Tokyo");
     // Refused as a pseudo-terminal, or (run by an ordinary user) as a file root does not own.
     const SerialOpenResult opened = privileged.opener->open("COM3", 9600);
