@@ -185,7 +185,7 @@ With --service, also:
         ->group("Time server feed");
     addValueOption(app, "--ntp-shm-mode", "MODE",
                    "the segment's permissions in octal when the feed makes it (default\n"
-                   "0600 for units 0 and 1, 0666 from 2, as the servers make it)",
+                   "0600: the feed's user and root, which ntpd runs as)",
                    [&o](const std::string& v) {
                        o.ntpShmMode = parseNtpShmMode(v);
                        if (!o.ntpShmMode)

@@ -80,10 +80,9 @@ std::string ntpLines(bool classic, const FeedTargets& targets, std::chrono::seco
                        " s) into each sample; samples are dated already: time1 0\n";
     const int unit = targets.ntpShmUnit.value_or(0);
     if (!targets.ntpShmUnit) text += "# with, in tavrine.ini: [Ntp] ShmUnit=0\n";
-    if (unit < 2)
-        text += "# unit " + std::to_string(unit) +
-                "'s segment is only its maker's: start the feed before the server, unless both "
-                "run as root\n";
+    text += "# unit " + std::to_string(unit) +
+            "'s segment is only its maker's: start the feed before the server, unless both "
+            "run as root\n";
     // ntpsec polls a reference clock as often as every second; classic ntpd no more than every
     // 16 s.
     const std::string poll =

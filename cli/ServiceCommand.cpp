@@ -61,6 +61,10 @@ void printStatus(const Json& reply, bool json, CommandContext& context) {
                 << (memberOr<bool>(s, "running", false) ? "under way" : text(s, "nextRun", "none"))
                 << "\n";
     if (lastRun.is_object()) context.out << "Last run:    " << text(lastRun, "status") << "\n";
+    // A feed that no longer writes its samples says so where an administrator looks first.
+    if (const Json& stopped = memberOrNull(s, "feedStopped"); stopped.is_string())
+        context.out << "Feed:        stopped: " << printableText(stopped.get<std::string>())
+                    << "\n";
 }
 
 int refused(const Json& reply, CommandContext& context) {
