@@ -64,10 +64,7 @@ RunReport Synchroniser::TimeGetSet(RunMode mode) {
     report.linePath = linePathText(rs.LinePath(), rs.BaudRate());
     // Hardware only: a pseudo-terminal holds nothing back, and a system that describes nothing
     // has nothing to tell.
-    const SerialLinePath::Kind kind = rs.LinePath().kind;
-    const bool hardware =
-        kind == SerialLinePath::Kind::Uart || kind == SerialLinePath::Kind::UsbAdapter;
-    if (hardware && report.linePath != run_.LoggedLinePath) {
+    if (isSerialHardware(rs.LinePath().kind) && report.linePath != run_.LoggedLinePath) {
         log.WriteLog(taggedEvent(LineTag, report.linePath));
         run_.LoggedLinePath = report.linePath;
     }
@@ -204,6 +201,10 @@ void Synchroniser::placedPhase(RunMode mode, const std::string& statusLine, cons
     report.uncertaintyNs = placed->placed.kind == ReceiverKind::Boundary
                                ? characterTimeAt(run_.RS232.BaudRate()).count()
                                : placed->placed.uncertaintyNs;
+    // Bytes that no hardware paces (a pseudo-terminal, a receiver that is its own USB device)
+    // may come all at once: a reply dated back from a read of many is known only to within them.
+    if (!isSerialHardware(run_.RS232.LinePath().kind))
+        report.uncertaintyNs = std::max(*report.uncertaintyNs, first.reply.heldNs);
     if (mode == RunMode::Query) {
         // What a time server is fed: the placed second, as a set would set it.
         report.outcome = RunOutcome::Answered;

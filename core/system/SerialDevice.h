@@ -20,6 +20,12 @@ struct SerialLinePath {
     bool madeFast = false;   // this open set the adapter's low-latency mode (undone at close)
 };
 
+// A UART or a USB serial adapter: hardware that hands over bytes no sooner than the line
+// carried them.
+inline bool isSerialHardware(SerialLinePath::Kind kind) {
+    return kind == SerialLinePath::Kind::Uart || kind == SerialLinePath::Kind::UsbAdapter;
+}
+
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;

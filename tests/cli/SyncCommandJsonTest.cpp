@@ -121,7 +121,7 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         EXPECT_EQ(json["query"], false);
         EXPECT_EQ(json["port"], "COM3");
         EXPECT_EQ(json["device"], adjustedRig.receiver.devicePath());
-        EXPECT_EQ(json["line"], "pseudo-terminal: bytes come as they are written");
+        EXPECT_EQ(json["line"], "pseudo-terminal: bytes come as they are written; a reply written in one piece is dated to within its length");
         EXPECT_EQ(json["noAdjustMinutes"], 60);
         EXPECT_TRUE(matches(json["radioTime"], isoTime));
         EXPECT_TRUE(matches(json["pcTime"], isoTime));
