@@ -60,10 +60,12 @@ TEST(ChronydFeed, ChronydSelectsTheReceiverBothWaysAndFindsItsDriftThroughAResta
         GTEST_SKIP() << namespaces.failure();
     }
     const std::string socket = dir + "/tavrine.sock";
-    // Unit 0: chronyd makes its segment this user's alone, as the feed wants it.
+    // Unit 0: chronyd makes its segment this user's alone, as the feed wants it. A poll of 4 s:
+    // a query run places the receiver's seconds, so samples come every few seconds, and a
+    // shorter poll would find most of its polls empty.
     test::writeChronyConfig(
-        dir, {"refclock SOCK " + socket + " refid JJY poll 0 filter 1 precision 1e-4",
-              "refclock SHM 0 refid JJYS poll 0 filter 1 precision 1e-4"});
+        dir, {"refclock SOCK " + socket + " refid JJY poll 2 filter 1 precision 1e-4",
+              "refclock SHM 0 refid JJYS poll 2 filter 1 precision 1e-4"});
     auto startChronyd = [&](const std::string& stem) {
         auto daemon =
             std::make_unique<Process>(namespaces.enter(test::chronydLine(chrony, dir)), dir + stem);
