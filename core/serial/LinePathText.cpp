@@ -58,7 +58,8 @@ std::string linePathText(const SerialLinePath& path, int baudRate) {
     case SerialLinePath::Kind::UsbAdapter:
         return usbText(path);
     case SerialLinePath::Kind::PseudoTerminal:
-        return "pseudo-terminal: bytes come as they are written; a reply written in one piece is dated to within its length";
+        return "pseudo-terminal: bytes come as they are written; a reply written in one piece is "
+               "dated to within its length";
     case SerialLinePath::Kind::Unknown:
         break;
     }

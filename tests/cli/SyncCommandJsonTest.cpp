@@ -108,12 +108,11 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         std::vector<std::string> keys;
         for (const auto& member : json.items())
             keys.push_back(member.key());
-        EXPECT_EQ(keys,
-                  (std::vector<std::string>{"outcome", "exitStatus", "query", "port", "device",
-                                            "line", "noAdjustMinutes", "radioTime", "pcTime",
-                                            "differenceSeconds", "adjustmentSeconds", "clockSet",
-                                            "status", "clockStatus", "temperature", "error",
-                                        "receiverKind", "precisionSeconds"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{
+                            "outcome", "exitStatus", "query", "port", "device", "line",
+                            "noAdjustMinutes", "radioTime", "pcTime", "differenceSeconds",
+                            "adjustmentSeconds", "clockSet", "status", "clockStatus", "temperature",
+                            "error", "receiverKind", "precisionSeconds"}));
         EXPECT_TRUE(std::regex_search(result.out, std::regex(R"("differenceSeconds":\d+\.\d{6},)")))
             << result.out;
         EXPECT_EQ(json["outcome"], "adjusted");
@@ -121,7 +120,8 @@ TEST(SyncCommandJson, OutputOfAdjustedQueryAndFailedRunsReadsBack) {
         EXPECT_EQ(json["query"], false);
         EXPECT_EQ(json["port"], "COM3");
         EXPECT_EQ(json["device"], adjustedRig.receiver.devicePath());
-        EXPECT_EQ(json["line"], "pseudo-terminal: bytes come as they are written; a reply written in one piece is dated to within its length");
+        EXPECT_EQ(json["line"], "pseudo-terminal: bytes come as they are written; a reply written "
+                                "in one piece is dated to within its length");
         EXPECT_EQ(json["noAdjustMinutes"], 60);
         EXPECT_TRUE(matches(json["radioTime"], isoTime));
         EXPECT_TRUE(matches(json["pcTime"], isoTime));

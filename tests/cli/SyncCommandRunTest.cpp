@@ -66,7 +66,8 @@ const Case cases[] = {
      .out = "Radio clock: {time}\nPC clock:    {time}\\.\\d{3}\n"
             "Difference:  {30s}s \\(the PC clock is behind\\)\n"
             "Receiver:    answers at once \\(prompt\\); its second placed within [0-9.]+ ms\n"
-            "Line:        pseudo-terminal: bytes come as they are written; a reply written in one piece is dated to within its length\n"},
+            "Line:        pseudo-terminal: bytes come as they are written; a reply written in one "
+            "piece is dated to within its length\n"},
     {.name = "query of a receiver nine hours off gives the time zone hint",
      .arguments = {"--query"},
      .environment = {"TAVRINE_SIM_OFFSET=-32400"},
@@ -74,7 +75,8 @@ const Case cases[] = {
      .out = "Radio clock: {time}\nPC clock:    {time}\\.\\d{3}\n"
             "Difference:  [0-9.,]+s \\(the PC clock is behind\\)\n"
             "Receiver:    answers at once \\(prompt\\); its second placed within [0-9.]+ ms\n"
-            "Line:        pseudo-terminal: bytes come as they are written; a reply written in one piece is dated to within its length\n",
+            "Line:        pseudo-terminal: bytes come as they are written; a reply written in one "
+            "piece is dated to within its length\n",
      .err = "tavrine-sync-sim: the receiver is 9 hours ahead of this PC: it seems to tell Japan "
             "time while this PC keeps another time zone; set TimeZone=Asia/Tokyo in the "
             "\\[Receiver\\] section of the settings file\n"},

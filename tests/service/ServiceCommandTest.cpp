@@ -53,12 +53,11 @@ TEST(ServiceCommand, StatusSyncHistoryAndWatchWithTheCommandsOwnFormsAndExitStat
     EXPECT_EQ(synced.exitStatus, 0) << synced.err;
     const Json run = Json::parse(synced.out);
     // The members and words of tavrine-sync --json, in its order.
-    EXPECT_EQ(memberNames(run),
-              (std::vector<std::string>{"outcome", "exitStatus", "query", "port", "device", "line",
-                                        "noAdjustMinutes", "radioTime", "pcTime",
-                                        "differenceSeconds", "adjustmentSeconds", "clockSet",
-                                        "status", "clockStatus", "temperature", "error",
-                                        "receiverKind", "precisionSeconds"}));
+    EXPECT_EQ(memberNames(run), (std::vector<std::string>{
+                                    "outcome", "exitStatus", "query", "port", "device", "line",
+                                    "noAdjustMinutes", "radioTime", "pcTime", "differenceSeconds",
+                                    "adjustmentSeconds", "clockSet", "status", "clockStatus",
+                                    "temperature", "error", "receiverKind", "precisionSeconds"}));
     EXPECT_EQ(run["outcome"], "adjusted");
     EXPECT_TRUE(std::regex_search(synced.out, std::regex(R"("adjustmentSeconds":-?\d+\.\d{6},)")))
         << "six decimals, as the command writes them: " << synced.out;

@@ -42,7 +42,9 @@ TEST(LinePathText, NamesThePathAndWhatItHoldsBack) {
         {usb, 9600,
          "USB adapter (ftdi_sio), latency timer 1 ms (low latency while open): holds bytes up to "
          "1 ms; dated out from the bytes each read returns"},
-        {pty, 9600, "pseudo-terminal: bytes come as they are written; a reply written in one piece is dated to within its length"},
+        {pty, 9600,
+         "pseudo-terminal: bytes come as they are written; a reply written in one piece is dated "
+         "to within its length"},
         {SerialLinePath{}, 9600,
          "a port the system does not describe; dated out from the bytes each read returns"},
     };

@@ -160,14 +160,20 @@ TEST(RealWorldRun, ALeapSecondNeverSetsTheClockASecondWrong) {
         std::optional<std::string> timeReply;
         RunOutcome outcome;
     } cases[] = {
-        {"a minute before the new year", encodeDateTime(2026, 12, 31, 23, 59, 0, 300000000), {},
+        {"a minute before the new year",
+         encodeDateTime(2026, 12, 31, 23, 59, 0, 300000000),
+         {},
          RunOutcome::Adjusted},
-        {"seconds before 1 July", encodeDateTime(2027, 6, 30, 23, 59, 55, 300000000), {},
+        {"seconds before 1 July",
+         encodeDateTime(2027, 6, 30, 23, 59, 55, 300000000),
+         {},
          RunOutcome::Adjusted},
-        {"just after the new year", encodeDateTime(2027, 1, 1, 0, 0, 3, 300000000), {},
+        {"just after the new year",
+         encodeDateTime(2027, 1, 1, 0, 0, 3, 300000000),
+         {},
          RunOutcome::Adjusted},
-        {"the leap second told", encodeDateTime(2026, 12, 31, 12, 0, 0, 300000000),
-         "23:59:60", RunOutcome::ReceiverFault},
+        {"the leap second told", encodeDateTime(2026, 12, 31, 12, 0, 0, 300000000), "23:59:60",
+         RunOutcome::ReceiverFault},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
