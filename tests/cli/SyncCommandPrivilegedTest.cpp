@@ -25,8 +25,10 @@ sim::ReceiverBehaviour onBoundary() {
     return b;
 }
 
-// Ten years, as the attempt that showed the fault set them.
-const std::string TenYearsBehind = "TAVRINE_SIM_OFFSET=-315359999.9995";
+// Ten years, as the attempt that showed the fault set them, and 1000 s: a whole number of days
+// would be refused in the first minute after midnight (a date that has not turned explains it
+// better), and the test must pass at any hour.
+const std::string TenYearsBehind = "TAVRINE_SIM_OFFSET=-315360999.9995";
 
 class PrivilegedCommand : public ::testing::Test {
 protected:
@@ -75,7 +77,7 @@ TEST_F(PrivilegedCommand, TheUsersOwnReceiverCannotSetTheClock) {
     own.writeSettings({"COM=COM3", "NoAdjustTime=0"});
     auto adjusted = own.run({}, {TenYearsBehind});
     EXPECT_EQ(adjusted.exitStatus, 0) << adjusted.err;
-    EXPECT_TRUE(std::regex_search(adjusted.out, std::regex(R"(\(31535999\d\.\d+s\))")))
+    EXPECT_TRUE(std::regex_search(adjusted.out, std::regex(R"(\(31536099\d\.\d+s\))")))
         << adjusted.out;
 
     rig.writeSettings({"COM=COM3", "NoAdjustTime=0"});
