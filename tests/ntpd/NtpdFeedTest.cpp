@@ -110,7 +110,9 @@ TEST(NtpdFeed, NtpdSelectsTheReceiverAndTakesOnlyItsTrueOffsetThroughFaultsAndAR
     ntpd = startNtpd("/ntpd-again");
     const auto [selectedAgain, peersAgain] = selected();
     EXPECT_TRUE(selectedAgain) << peersAgain << ntpd->err() << ntpd->out();
-    std::this_thread::sleep_for(15s);
+    // A query run places the receiver's seconds: a sample every few seconds, and updates of
+    // ntpd's every poll that has one.
+    std::this_thread::sleep_for(25s);
     const std::string peers = ntpq({"-p"});
     const std::string variables = ntpq({"-c", "rv &1"});
 
