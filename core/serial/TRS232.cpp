@@ -31,6 +31,7 @@ bool TRS232::Open() {
     FHandle = std::move(opened.device);
     FLinePath = FHandle->linePath();
     FPending.clear();
+    FTrailingBytesSeen = false;
     FOpened = true;
     return true;
 }
@@ -123,11 +124,16 @@ std::string TRS232::DiscardInput() {
     std::string discarded;
     if (!FOpened) return discarded;
     constexpr std::size_t Limit = MaxLineLength * 4;
-    const std::chrono::milliseconds quiet = QuietTime();
+    // Waiting for a quiet line costs every command that much, and widens the window in which a
+    // prompt receiver's second change is watched: only once the receiver has shown bytes after
+    // its replies.
+    const std::chrono::milliseconds quiet =
+        FTrailingBytesSeen ? QuietTime() : std::chrono::milliseconds(0);
     do {
         for (; !FPending.empty() && discarded.size() < Limit; FPending.pop_front())
             discarded += FPending.front().value;
     } while (discarded.size() < Limit && Fetch(quiet));
+    if (!discarded.empty()) FTrailingBytesSeen = true;
     return discarded;
 }
 

@@ -42,11 +42,12 @@ public:
     bool Send(const std::string& text);
     std::string ReadLine();
     std::string Query(const std::string& command);
-    // Takes every byte already waiting (read, not yet read, or in the device's queue), and those
-    // that follow until the line has been quiet for a while, and returns them: bytes there
-    // before a command are not its reply. Noise right after a reply reaches the program a few
-    // character times (or what the line's path holds it) later. At most MaxLineLength * 4, so
-    // that a receiver streaming without end cannot hold the run.
+    // Takes every byte already waiting (read, not yet read, or in the device's queue) and
+    // returns them: bytes there before a command are not its reply. Once a discard since the
+    // port opened found any, also those that follow until the line has been quiet for a while:
+    // noise right after a reply reaches the program a few character times (or what the line's
+    // path holds it) later. At most MaxLineLength * 4, so that a receiver streaming without end
+    // cannot hold the run.
     std::string DiscardInput();
     int InQueueCount();
     std::uint32_t LastRecvTick() const { return FLastRecvTick; }
@@ -95,6 +96,7 @@ private:
     std::int64_t FLastRecvBootNs = 0;
     std::int64_t FLastRecvHeldNs = 0;
     bool FLastLineComplete = false;
+    bool FTrailingBytesSeen = false; // a discard since the open found bytes
 };
 
 } // namespace tavrine
