@@ -1,26 +1,45 @@
 #include "service/ClientServer.h"
 
-#include "service/PeerCredentials.h"
-
 #include <algorithm>
 #include <cerrno>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace tavrine {
+namespace {
+
+// A burst of connections is taken so many at a time, between rounds for the clients served.
+constexpr int AcceptsPerRound = 64;
+
+// What the peer has not read yet of what was sent to it (the kernel's count, in its units).
+int unreadByPeer(int fd) {
+    int unread = 0;
+    return ::ioctl(fd, SIOCOUTQ, &unread) == 0 ? unread : 0;
+}
+
+} // namespace
 
 struct ClientServer::Client {
     ClientId id = 0;
     int fd = -1;
-    bool maySync = false;
+    Peer peer;
     std::string in;
     std::string out;
     bool watching = false;
     bool awaitingRun = false;
     bool closeWhenSent = false; // after a refusal that ends the connection
+    // The last send found the peer's buffer full: what goes after is what the peer took.
+    bool sendBlocked = false;
+    // The last request, the last bytes the peer took, or the last moment it was seen waiting
+    // on us with all taken.
     std::int64_t lastProgressNs = 0;
+
+    bool maySync() const { return peer.standing != PeerStanding::Other; }
+    bool tookAll() const { return out.empty() && unreadByPeer(fd) == 0; }
 
     bool wantsInput(std::size_t maxQueued) const {
         return !closeWhenSent && !awaitingRun && out.size() < maxQueued;
@@ -51,8 +70,8 @@ void ClientServer::serve() {
         ids.clear();
         fds.push_back({stopWake_.fd(), POLLIN, 0});
         fds.push_back({state_.clientWake.fd(), POLLIN, 0});
-        const bool roomForMore = clients_.size() <= limits_.maxClients;
-        fds.push_back({listenFd_, static_cast<short>(roomForMore ? POLLIN : 0), 0});
+        // Always taken, also when full: a refusal says so, and whose.
+        fds.push_back({listenFd_, POLLIN, 0});
         for (auto& [id, client] : clients_) {
             short events = client->wantsInput(limits_.maxQueuedBytes) ? POLLIN : 0;
             if (!client->out.empty()) events |= POLLOUT;
@@ -82,12 +101,12 @@ int ClientServer::pollTimeoutMs() const {
 }
 
 void ClientServer::accept() {
-    for (;;) {
+    for (int taken = 0; taken < AcceptsPerRound; ++taken) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        if (clients_.size() >= limits_.maxClients) {
-            const std::string line =
-                jsonLine(serviceErrorReply(ServiceError::Busy, "too many clients")) + "\n";
+        const Peer peer = peerOf(fd);
+        if (const std::optional<std::string> why = refusal(peer)) {
+            const std::string line = jsonLine(serviceErrorReply(ServiceError::Busy, *why)) + "\n";
             [[maybe_unused]] const ssize_t n =
                 ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             ::close(fd);
@@ -96,10 +115,25 @@ void ClientServer::accept() {
         auto client = std::make_unique<Client>();
         client->id = nextId_++;
         client->fd = fd;
-        client->maySync = peerMayAskForRuns(fd);
+        client->peer = peer;
         client->lastProgressNs = clock_.bootNanoseconds();
         clients_[client->id] = std::move(client);
     }
+}
+
+std::optional<std::string> ClientServer::refusal(const Peer& peer) const {
+    if (peer.standing != PeerStanding::Root) {
+        const auto ofUser = std::count_if(clients_.begin(), clients_.end(), [&](const auto& c) {
+            return c.second->peer.uid == peer.uid;
+        });
+        if (static_cast<std::size_t>(ofUser) >= limits_.maxClientsPerUser)
+            return "too many clients of this user";
+    }
+    std::size_t kept = 0;
+    if (peer.standing == PeerStanding::Other) kept = limits_.keptForMembers;
+    if (peer.standing == PeerStanding::Member) kept = limits_.keptForRoot;
+    if (clients_.size() + kept >= limits_.maxClients) return "too many clients";
+    return std::nullopt;
 }
 
 void ClientServer::readFrom(Client& client) {
@@ -159,7 +193,7 @@ void ClientServer::handle(Client& client, std::string_view line) {
         return;
     }
     case ServiceRequestKind::Sync: {
-        if (!client.maySync) {
+        if (!client.maySync()) {
             queue(client, serviceErrorReply(ServiceError::Forbidden,
                                             "only root and the service's group may ask for a run"));
             return;
@@ -192,7 +226,7 @@ void ClientServer::deliverFinishedRuns() {
             reply["reply"] = "sync";
             reply["run"] = finished.run;
             found->second->awaitingRun = false;
-            queue(*found->second, reply);
+            queueUnasked(*found->second, jsonLine(reply) + "\n");
         }
         Json event;
         event["event"] = "run";
@@ -204,7 +238,7 @@ void ClientServer::deliverFinishedRuns() {
             if (client->out.size() > limits_.maxQueuedBytes)
                 laggards.push_back(id);
             else
-                client->out += line;
+                queueUnasked(*client, line);
         }
         for (ClientId id : laggards)
             close(id);
@@ -222,17 +256,26 @@ void ClientServer::queue(Client& client, const Json& reply) {
     client.out += '\n';
 }
 
+void ClientServer::queueUnasked(Client& client, const std::string& line) {
+    if (client.tookAll()) client.lastProgressNs = clock_.bootNanoseconds();
+    client.out += line;
+}
+
 void ClientServer::writeTo(Client& client) {
     while (!client.out.empty()) {
         const ssize_t n =
             ::send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             client.out.erase(0, static_cast<std::size_t>(n));
-            client.lastProgressNs = clock_.bootNanoseconds();
+            if (client.sendBlocked) client.lastProgressNs = clock_.bootNanoseconds();
+            client.sendBlocked = false;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return;
+        if (n < 0 && errno == EAGAIN) {
+            client.sendBlocked = true;
+            return;
+        }
         close(client.id);
         return;
     }
@@ -255,8 +298,12 @@ void ClientServer::closeIdle() {
     const std::int64_t now = clock_.bootNanoseconds();
     std::vector<ClientId> idle;
     for (const auto& [id, client] : clients_) {
-        const bool waitsOnUs = client->out.empty() && (client->watching || client->awaitingRun);
-        if (!waitsOnUs && now - client->lastProgressNs > limits_.idleNs) idle.push_back(id);
+        if (now - client->lastProgressNs <= limits_.idleNs) continue;
+        // Taken all it was sent, including what the kernel holds for it: it waits on us.
+        if ((client->watching || client->awaitingRun) && client->tookAll())
+            client->lastProgressNs = now;
+        else
+            idle.push_back(id);
     }
     for (ClientId id : idle)
         close(id);

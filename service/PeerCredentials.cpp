@@ -7,15 +7,12 @@
 #include <vector>
 
 namespace tavrine {
+namespace {
 
-bool peerMayAskForRuns(int connectionFd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(connectionFd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-    if (peer.uid == 0 || peer.uid == ::geteuid() || peer.gid == ::getegid()) return true;
-    // The peer's supplementary groups, as they were when it connected.
+// The peer's supplementary groups, as they were when it connected, hold the service's group.
+bool peerInServiceGroup(int connectionFd) {
     std::vector<gid_t> groups(64);
-    size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+    auto size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
     if (::getsockopt(connectionFd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &size) != 0) {
         if (errno != ERANGE) return false;
         groups.resize(size / sizeof(gid_t));
@@ -24,6 +21,21 @@ bool peerMayAskForRuns(int connectionFd) {
     }
     groups.resize(size / sizeof(gid_t));
     return std::find(groups.begin(), groups.end(), ::getegid()) != groups.end();
+}
+
+} // namespace
+
+Peer peerOf(int connectionFd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(connectionFd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return {};
+    Peer peer{.uid = credentials.uid};
+    if (credentials.uid == 0)
+        peer.standing = PeerStanding::Root;
+    else if (credentials.uid == ::geteuid() || credentials.gid == ::getegid() ||
+             peerInServiceGroup(connectionFd))
+        peer.standing = PeerStanding::Member;
+    return peer;
 }
 
 } // namespace tavrine
