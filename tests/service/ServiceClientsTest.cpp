@@ -2,14 +2,18 @@
 // sets its (simulated) clock from the receiver simulator.
 #include "tests/service/ServiceRig.h"
 
+#include "service/ClientServer.h"
 #include "service/ServiceState.h"
 
 #include "core/protocol/ServiceProtocol.h"
+#include "tests/service/ClientCrowd.h"
 #include "tests/support/RunAsNobody.h"
 
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <iostream>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -17,6 +21,9 @@ namespace tavrine::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+const std::string Status = R"({"request":"status"})";
+const std::string Watch = R"({"request":"watch"})";
 
 // Waits until the service has finished `runs` runs; its status then.
 Json statusAfterRuns(const ServiceRig& rig, int runs) {
@@ -150,6 +157,152 @@ TEST(ServiceClients, UsersOutsideTheGroupCannotConnectNorAskWhereTheSocketLetsTh
     const Json answer = parseServiceReply(member.output).value_or(Json());
     EXPECT_NE(answer.value("error", ""), "forbidden") << member.output;
     rig.stop();
+}
+
+// The socket open to every user, as an administrator may make it: then only the service's
+// limits keep one user from crowding out another.
+void openToEveryone(const ServiceRig& rig) {
+    ::chmod(rig.dir.path().c_str(), 0755);
+    ::chmod(rig.socketPath.c_str(), 0666);
+}
+
+TEST(ServiceClients, OneUsersCrowdOfWatchersThatNeverReadLeavesEveryoneElseTheirStatus) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to be other users";
+    const ClientLimits limits;
+    ServiceRig rig;
+    rig.writeSettings({"[Tavrine]", "COM=COM3", "Interval=60"});
+    ASSERT_TRUE(rig.start());
+    statusAfterRuns(rig, 1);
+    openToEveryone(rig);
+    const long before = rig.peakResidentKiB();
+
+    // A member of the service's group and a user outside it, each with more watchers than the
+    // service holds in all, none of which reads a byte.
+    const int crowdSize = static_cast<int>(limits.maxClients) + 2;
+    ClientCrowd member(rig.socketPath, {.uid = 61001, .member = true}, crowdSize, Watch, false);
+    ClientCrowd outsider(rig.socketPath, {.uid = 61002}, crowdSize, Watch, false);
+    for (const ClientCrowd* crowd : {&member, &outsider}) {
+        ASSERT_EQ(crowd->problem, "");
+        EXPECT_EQ(crowd->accepted, static_cast<int>(limits.maxClientsPerUser));
+        EXPECT_EQ(crowd->refused, crowdSize - crowd->accepted);
+        EXPECT_EQ(crowd->refusal, "too many clients of this user");
+    }
+
+    // Another member, another user outside the group, and root with the command still look.
+    for (const CrowdUser user :
+         {CrowdUser{.uid = 61003, .member = true}, CrowdUser{.uid = 61004}}) {
+        const ClientCrowd one(rig.socketPath, user, 1, Status, true);
+        EXPECT_EQ(one.accepted, 1) << user.uid << ": " << one.refusal << one.problem;
+    }
+    const ChildResult status =
+        ChildProcess(TAVRINE_SYNC_SIM_PATH, {"--service", "status", "--socket", rig.socketPath}, {},
+                     rig.dir.path())
+            .wait(60s);
+    EXPECT_EQ(status.exitStatus, 0) << status.err;
+
+    std::cout << "tavrined-sim, peak resident memory (VmHWM): " << before << " KiB before, "
+              << rig.peakResidentKiB() << " KiB under two users' crowds of " << crowdSize
+              << " watchers that never read\n";
+    EXPECT_EQ(rig.stop().exitStatus, 0);
+}
+
+TEST(ServiceClients, AWatcherThatLeavesWhatItIsSentUnreadIsDroppedAfterTheIdleTime) {
+    // The idle time, and the second between the service's looks at its clients.
+    const auto idle = std::chrono::nanoseconds(ClientLimits{}.idleNs) + 2s;
+    ServiceRig rig;
+    rig.writeSettings({"[Tavrine]", "COM=COM3", "Interval=60"});
+    ASSERT_TRUE(rig.start());
+    statusAfterRuns(rig, 1);
+
+    const auto watcher = [&](bool readsReply) {
+        LocalConnectResult connected = rig.connect();
+        EXPECT_TRUE(connected.connection) << connected.error;
+        connected.connection->send(Watch + "\n", 5s);
+        if (readsReply) {
+            EXPECT_TRUE(connected.connection->readLine(5s, 4096));
+        }
+        return std::move(connected.connection);
+    };
+    const auto closedByService = [](LocalConnection& connection) {
+        return !connection.readLine(5s, 1 << 20) && !connection.error().empty();
+    };
+    const auto stillOpen = [](LocalConnection& connection) {
+        return !connection.readLine(100ms, 1 << 20) && connection.error().empty();
+    };
+    const std::unique_ptr<LocalConnection> silent = watcher(false);
+    const std::unique_ptr<LocalConnection> reader = watcher(true);
+    const std::unique_ptr<LocalConnection> stopsReading = watcher(true);
+    std::this_thread::sleep_for(idle);
+
+    // The one that never read its reply is gone; what it was sent is still there to read.
+    EXPECT_EQ(parseServiceReply(silent->readLine(5s, 4096).value_or("")).value_or(Json())["reply"],
+              "watch");
+    EXPECT_TRUE(closedByService(*silent)) << silent->error();
+    // Those that took everything wait on the service for as long as they like.
+    EXPECT_TRUE(stillOpen(*reader)) << reader->error();
+    EXPECT_TRUE(stillOpen(*stopsReading)) << stopsReading->error();
+
+    // A run's event that one of them leaves unread.
+    const Json synced = rig.request(R"({"request":"sync"})");
+    ASSERT_EQ(synced.value("reply", ""), "sync") << synced.dump();
+    const std::optional<std::string> event = reader->readLine(30s, 1 << 20);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(parseServiceReply(*event).value()["event"], "run");
+    std::this_thread::sleep_for(idle);
+    EXPECT_EQ(stopsReading->readLine(5s, 1 << 20), event);
+    EXPECT_TRUE(closedByService(*stopsReading)) << stopsReading->error();
+    EXPECT_TRUE(stillOpen(*reader)) << reader->error();
+    reader->send(Status + "\n", 5s);
+    EXPECT_EQ(
+        parseServiceReply(reader->readLine(5s, 1 << 20).value_or("")).value_or(Json())["reply"],
+        "status");
+    EXPECT_EQ(rig.stop().exitStatus, 0);
+}
+
+TEST(ServiceClients, UsersOutsideTheGroupLeaveRoomForTheGroupAndTheGroupForRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to be other users";
+    const ClientLimits limits;
+    ServiceRig rig;
+    rig.writeSettings({"[Tavrine]", "COM=COM3", "Interval=60"});
+    ASSERT_TRUE(rig.start());
+    statusAfterRuns(rig, 1);
+    openToEveryone(rig);
+
+    // Users fill what is open to them with watchers that read, as the window's do; they stay.
+    using Crowds = std::vector<std::unique_ptr<ClientCrowd>>;
+    uid_t nextUid = 61100;
+    const auto fill = [&](Crowds& crowds, bool members, std::size_t upTo) {
+        for (std::size_t taken = 0; taken < upTo;) {
+            const std::size_t n = std::min(limits.maxClientsPerUser, upTo - taken);
+            crowds.push_back(std::make_unique<ClientCrowd>(
+                rig.socketPath, CrowdUser{.uid = nextUid++, .member = members}, static_cast<int>(n),
+                Watch, true));
+            ASSERT_EQ(crowds.back()->accepted, static_cast<int>(n)) << crowds.back()->problem;
+            taken += n;
+        }
+    };
+    const auto refusedTo = [&](CrowdUser user) {
+        const ClientCrowd one(rig.socketPath, user, 1, Status, true);
+        return one.accepted == 0 ? one.refusal : "taken" + one.problem;
+    };
+    const std::size_t openToAll = limits.maxClients - limits.keptForMembers;
+    Crowds outsiders;
+    fill(outsiders, false, openToAll);
+    EXPECT_EQ(refusedTo({.uid = 61001}), "too many clients");
+    Crowds members;
+    fill(members, true, limits.keptForMembers - limits.keptForRoot);
+    EXPECT_EQ(refusedTo({.uid = 61002, .member = true}), "too many clients");
+    EXPECT_EQ(rig.request(Status)["reply"], "status");
+
+    // Room that users leave is open again.
+    members.clear();
+    outsiders.front().reset();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (refusedTo({.uid = 61001}) != "taken" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(refusedTo({.uid = 61001}), "taken");
+    outsiders.clear();
+    EXPECT_EQ(rig.stop().exitStatus, 0);
 }
 
 } // namespace

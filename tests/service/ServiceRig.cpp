@@ -124,10 +124,10 @@ bool ServiceRig::awaitNotification(const std::string& text, std::chrono::millise
     });
 }
 
-long ServiceRig::residentKiB() const {
+long ServiceRig::statusKiB(const std::string& field) const {
     std::ifstream status("/proc/" + std::to_string(service->pid()) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return -1;
 }
 

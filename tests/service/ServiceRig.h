@@ -46,8 +46,9 @@ public:
     // Waits for a message to "systemd" holding `text`, after the one the last call found;
     // false after `timeout`.
     bool awaitNotification(const std::string& text, std::chrono::milliseconds timeout);
-    // The service's resident memory in KiB, from /proc.
-    long residentKiB() const;
+    // The service's resident memory in KiB, from /proc: now, and the most it has held.
+    long residentKiB() const { return statusKiB("VmRSS:"); }
+    long peakResidentKiB() const { return statusKiB("VmHWM:"); }
 
     TempDir dir;
     // The command line the service is started through (setpriv, nsenter), its program and
@@ -60,6 +61,8 @@ public:
     std::unique_ptr<ChildProcess> service;
 
 private:
+    // A figure in KiB of the service's /proc/PID/status, by its name; -1 when none.
+    long statusKiB(const std::string& field) const;
     // The service's process has ended (and waits to be reaped).
     bool hasEnded() const;
     // Reads the notifications as they come, as systemd does: a full queue would hold the
