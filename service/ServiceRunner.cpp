@@ -26,6 +26,7 @@ ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlace
     state_.Log.CsvLog = feedLog_.CsvLog = settings.csvLog;
     state_.Log.RecordTemperature = settings.temperature;
     state_.Log.DecimalSeparator = feedLog_.DecimalSeparator = regional.decimalSeparator;
+    state_.RS232.SetOnWait(signOfLife);
     host_.onWait = std::move(signOfLife);
     if (!settings.metricsFile.empty()) metrics_.emplace(settings.metricsFile);
     pointLogAtToday();

@@ -27,14 +27,14 @@ SystemdNotify::SystemdNotify() : socketPath_(environmentValue("NOTIFY_SOCKET")) 
 }
 
 void SystemdNotify::keepAlive(std::int64_t bootNs) {
-    if (watchdogNs_ == 0 || (lastPetNs_ != 0 && bootNs - lastPetNs_ < watchdogNs_ / 2)) return;
+    if (watchdogNs_ == 0 || (lastPetNs_ != 0 && bootNs - lastPetNs_ < watchdogNs_ / 4)) return;
     send("WATCHDOG=1");
     lastPetNs_ = bootNs;
 }
 
 std::int64_t SystemdNotify::keepAliveDueInNs(std::int64_t bootNs) const {
     if (watchdogNs_ == 0) return -1;
-    const std::int64_t due = lastPetNs_ + watchdogNs_ / 2 - bootNs;
+    const std::int64_t due = lastPetNs_ + watchdogNs_ / 4 - bootNs;
     return due > 0 ? due : 0;
 }
 

@@ -17,7 +17,9 @@ public:
     void status(const std::string& status) { send("STATUS=" + status); }
     void reloading() { send("RELOADING=1"); }
     void stopping() { send("STOPPING=1"); }
-    // Pets the watchdog when half its time has passed since the last time (`bootNs`: now).
+    // Pets the watchdog when a quarter of its time has passed since the last time (`bootNs`:
+    // now): a caller that comes back within another quarter keeps every pet within half the
+    // time, as systemd asks.
     void keepAlive(std::int64_t bootNs);
     // How long the caller may wait before the next keepAlive; -1: as long as it likes.
     std::int64_t keepAliveDueInNs(std::int64_t bootNs) const;

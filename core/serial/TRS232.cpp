@@ -60,16 +60,21 @@ SerialLinePath TRS232::LinePath() const {
     return FOpened ? FLinePath : SerialLinePath{};
 }
 
+int TRS232::LineRate() const {
+    return FBaudRate > 0 ? FBaudRate : 9600;
+}
+
 std::int64_t TRS232::CharacterNs() const {
-    return characterTimeAt(FBaudRate > 0 ? FBaudRate : 9600).count();
+    return characterTimeAt(LineRate()).count();
 }
 
 bool TRS232::Fetch(std::chrono::milliseconds timeout) {
     char buffer[256];
     const std::size_t count = FHandle->read(timeout, buffer, sizeof buffer);
+    const std::int64_t readNs = clock_.bootNanoseconds();
+    if (FOnWait) FOnWait();
     if (count == 0) return false;
     const std::int64_t characterNs = CharacterNs();
-    const std::int64_t readNs = clock_.bootNanoseconds();
     // The last byte of the read could be handed over no sooner than the device's character time
     // after it began; each byte before it began at least one character time earlier still.
     std::int64_t lastStartNs = readNs - FHandle->characterTime().count();
@@ -96,9 +101,15 @@ std::string TRS232::ReadLine() {
     std::string result;
     if (!got) return result;
     const std::int64_t characterNs = CharacterNs();
+    const std::int64_t deadlineNs = clock_.bootNanoseconds() + MaxLineTimeAt(LineRate()).count();
     char byte = 0;
     for (std::size_t bytesRead = 0; byte != '\n' && bytesRead < MaxLineLength; ++bytesRead) {
-        if (FPending.empty() && !Fetch(NextByteTimeout)) break;
+        if (FPending.empty()) {
+            // However its bytes are paced, the line ends within its time.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                std::chrono::nanoseconds(deadlineNs - clock_.bootNanoseconds()));
+            if (left.count() <= 0 || !Fetch(std::min(NextByteTimeout, left))) break;
+        }
         const ReceivedByte received = FPending.front();
         FPending.pop_front();
         byte = received.value;

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tavrine {
 
@@ -22,11 +24,24 @@ public:
     static constexpr std::chrono::milliseconds NextByteTimeout{500};
     // Receiver lines are a few dozen bytes; a longer one is garbage and must not hold the run.
     static constexpr std::size_t MaxLineLength = 1024;
+    // What a line's path and a busy machine may add to a whole line's time on the line.
+    static constexpr std::chrono::milliseconds LineMargin{1000};
+    // How long a line may take from its first byte to its last at `baudRate`: the longest line
+    // at the line's speed and the margin. A receiver that trickles its bytes, each just inside
+    // NextByteTimeout, cannot hold the run longer; a slower pace than the line's still passes
+    // for a line of the usual length.
+    static constexpr std::chrono::nanoseconds MaxLineTimeAt(int baudRate) {
+        return static_cast<long long>(MaxLineLength) * characterTimeAt(baudRate) + LineMargin;
+    }
     // A 16550-style receive FIFO that holds fewer bytes than its trigger hands them over only
     // when no byte has come for this many character times.
     static constexpr int FifoTimeoutCharacters = 4;
 
     TRS232(SerialPortOpener& opener, const Clock& clock);
+
+    // Called after every wait for the receiver's bytes, whether any came (a service's sign of
+    // life: a read that the system never returns from gives none).
+    void SetOnWait(std::function<void()> onWait) { FOnWait = std::move(onWait); }
 
     void Setup(const std::string& portName, int baudRate);
     void SetPort(const std::string& portName);
@@ -40,6 +55,9 @@ public:
     // Open; null when nothing could be kept (the next Open then tells why, if it fails).
     std::unique_ptr<PortReservation> ReservePort();
     bool Send(const std::string& text);
+    // One line up to its LF, without CR and LF; what came when the bytes stopped for
+    // NextByteTimeout, the line reached MaxLineLength or its time MaxLineTimeAt ran out (the
+    // line then not complete); empty when no first byte came within FirstByteTimeout.
     std::string ReadLine();
     std::string Query(const std::string& command);
     // Takes every byte already waiting (read, not yet read, or in the device's queue) and
@@ -78,6 +96,8 @@ private:
     };
     // One read of the device into FPending; false when nothing came within `timeout`.
     bool Fetch(std::chrono::milliseconds timeout);
+    // The line's rate, 9600 before Setup.
+    int LineRate() const;
     std::int64_t CharacterNs() const;
     // How long the line must stay silent before no more of what came before is on its way.
     std::chrono::milliseconds QuietTime() const;
@@ -97,6 +117,7 @@ private:
     std::int64_t FLastRecvHeldNs = 0;
     bool FLastLineComplete = false;
     bool FTrailingBytesSeen = false; // a discard since the open found bytes
+    std::function<void()> FOnWait;
 };
 
 } // namespace tavrine

@@ -2,6 +2,7 @@
 
 #include "core/rtl/Utf8Text.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace tavrine {
@@ -11,8 +12,14 @@ void CommandHost::showMessage(const std::string& text) {
 }
 
 void CommandHost::processEvents(std::chrono::nanoseconds maxWait) {
-    if (onWait) onWait();
-    if (maxWait.count() > 0) std::this_thread::sleep_for(maxWait);
+    const auto end = std::chrono::steady_clock::now() + maxWait;
+    for (;;) {
+        if (onWait) onWait();
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= left.zero()) return;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, SignOfLifeInterval));
+    }
 }
 
 } // namespace tavrine

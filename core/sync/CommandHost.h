@@ -3,6 +3,7 @@
 
 #include "core/sync/SyncHost.h"
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -24,10 +25,12 @@ public:
     int timeReplies() const override { return timeReplies_; }
     void setStatusText(const std::string& text) override { statusText_ = text; }
     void showMessage(const std::string& text) override;
-    // There are no events to dispatch: sleeps the whole `maxWait`, after `onWait` (a service's
-    // sign of life).
+    // There are no events to dispatch: sleeps the whole `maxWait`, calling `onWait` (a service's
+    // sign of life) before it and at least every SignOfLifeInterval while it sleeps.
     void processEvents(std::chrono::nanoseconds maxWait) override;
     std::function<void()> onWait;
+    // As often as the serial link's reads give one between a line's bytes (NextByteTimeout).
+    static constexpr std::chrono::milliseconds SignOfLifeInterval{500};
 
     // The latest status text, as the window's status bar would show it now.
     const std::string& statusText() const { return statusText_; }

@@ -107,6 +107,7 @@ void ServiceRig::collectNotifications() {
         if (n < 0) continue;
         std::lock_guard lock(mutex_);
         notifications_.emplace_back(buffer, static_cast<std::size_t>(n));
+        notificationTimes_.push_back(std::chrono::steady_clock::now());
         arrived_.notify_all();
     }
 }
@@ -122,6 +123,16 @@ bool ServiceRig::awaitNotification(const std::string& text, std::chrono::millise
         }
         return false;
     });
+}
+
+std::vector<std::chrono::steady_clock::time_point>
+ServiceRig::notificationTimes(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::chrono::steady_clock::time_point> times;
+    for (std::size_t i = 0; i < notifications_.size(); ++i)
+        if (notifications_[i].find(text) != std::string::npos)
+            times.push_back(notificationTimes_[i]);
+    return times;
 }
 
 long ServiceRig::statusKiB(const std::string& field) const {

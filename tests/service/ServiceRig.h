@@ -46,6 +46,8 @@ public:
     // Waits for a message to "systemd" holding `text`, after the one the last call found;
     // false after `timeout`.
     bool awaitNotification(const std::string& text, std::chrono::milliseconds timeout);
+    // When each message to "systemd" holding `text` came, in order.
+    std::vector<std::chrono::steady_clock::time_point> notificationTimes(const std::string& text);
     // The service's resident memory in KiB, from /proc: now, and the most it has held.
     long residentKiB() const { return statusKiB("VmRSS:"); }
     long peakResidentKiB() const { return statusKiB("VmHWM:"); }
@@ -74,6 +76,7 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<std::string> notifications_;
+    std::vector<std::chrono::steady_clock::time_point> notificationTimes_;
     std::size_t seen_ = 0;
     std::atomic<bool> closing_{false};
     std::thread collector_;

@@ -260,16 +260,20 @@ void VirtualReceiver::send(std::int64_t startNs, const std::string& bytes) {
         .gridOriginNs = gridPhaseNs_,
         .fifoTrigger = behaviour_.fifoTrigger,
         .characterNs = CharacterTimeNs};
+    // As the simulator's: the behaviour's pace, or one character time apart.
+    const std::int64_t spacingNs = behaviour_.byteDelay
+                                       ? std::max<std::int64_t>(behaviour_.byteDelay->count(), 0)
+                                       : CharacterTimeNs;
     std::vector<std::int64_t> departures(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        departures[i] = startNs + static_cast<std::int64_t>(i) * CharacterTimeNs;
+        departures[i] = startNs + static_cast<std::int64_t>(i) * spacingNs;
     const std::vector<std::int64_t> arrivals = line.arrivalsNs(departures);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::int64_t arrives = arrivals[i];
         output_.push_back(
             {std::max(arrives, output_.empty() ? arrives : output_.back().atNs), bytes[i]});
     }
-    busyUntilNs_ = startNs + static_cast<std::int64_t>(bytes.size()) * CharacterTimeNs;
+    busyUntilNs_ = startNs + static_cast<std::int64_t>(bytes.size()) * spacingNs;
 }
 
 } // namespace tavrine::test

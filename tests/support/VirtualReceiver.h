@@ -107,7 +107,8 @@ private:
 
 // The receiver at the end of a virtual line. Its clock is true time plus the behaviour's offset;
 // it answers one command at a time, "STIM" on its next second boundary, each byte a character
-// time (9600 baud) after the one before. Every port name leads to it.
+// time (9600 baud) after the one before, or the behaviour's byteDelay. Every port name leads to
+// it.
 class VirtualReceiver final : public SerialPortOpener {
 public:
     VirtualReceiver(VirtualClock& clock, sim::ReceiverBehaviour behaviour, unsigned seed);

@@ -55,6 +55,8 @@ Options:
                       when it holds N (1, 4, 8, 14), or four character times after the
                       last one when it holds fewer (a 16550A as Linux sets it: 8)
   Reply bytes leave one character time apart at the speed the program set the line to.
+  --byte-delay MS     or this many milliseconds apart (fractions allowed), as a receiver
+                      that trickles its bytes
   --fault CMD:N:KIND[:SECONDS]
                       the N-th reply to CMD (STUS, DATE, STIM, TEMP; N from 1, 0 for every
                       one) goes wrong: lost, cut (half a line, no CR LF), garbled (1-3 bytes
@@ -190,6 +192,8 @@ Options parseOptions(int argc, char** argv) {
             options.behaviour.lineLatency = parseMilliseconds(option, value());
         } else if (option == "--latency-grid") {
             options.behaviour.latencyGrid = parseMilliseconds(option, value());
+        } else if (option == "--byte-delay") {
+            options.behaviour.byteDelay = parseMilliseconds(option, value());
         } else if (option == "--fifo-trigger") {
             const double trigger = parseNumber(option, value());
             if (trigger < 0 || trigger > 64 || trigger != static_cast<int>(trigger))

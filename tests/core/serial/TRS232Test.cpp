@@ -260,11 +260,17 @@ private:
     public:
         explicit Device(ScriptedLine& line) : line_(line) {}
         bool write(const std::string&) override { return true; }
-        std::size_t read(std::chrono::milliseconds, char* buffer, std::size_t capacity) override {
-            if (next_ >= line_.batches_.size()) return 0;
+        std::size_t read(std::chrono::milliseconds timeout, char* buffer,
+                         std::size_t capacity) override {
+            const std::int64_t now = line_.clock_.bootNanoseconds();
+            if (next_ >= line_.batches_.size() ||
+                line_.lineStartNs + line_.batches_[next_].at.count() >
+                    now + std::chrono::nanoseconds(timeout).count()) {
+                line_.clock_.advance(timeout);
+                return 0;
+            }
             const Batch& batch = line_.batches_[next_++];
             const std::int64_t due = line_.lineStartNs + batch.at.count();
-            const std::int64_t now = line_.clock_.bootNanoseconds();
             if (due > now) line_.clock_.advance(std::chrono::nanoseconds(due - now));
             const std::size_t count = std::min(capacity, batch.bytes.size());
             std::copy_n(batch.bytes.data(), count, buffer);
@@ -368,6 +374,55 @@ TEST(TRS232Timing, TheLineStartIsDatedFromHowManyBytesEachReadReturned) {
         const std::int64_t lateness = rs.LastRecvBootNs() - line.lineStartNs;
         EXPECT_GE(lateness, c.lateness.count());
         EXPECT_LE(lateness, c.lateness.count() + 50000) << "ns late";
+    }
+}
+
+// Each byte of `bytes` on its own, `spacing` after the one before, the first `spacing` after
+// the line began.
+std::vector<ScriptedLine::Batch> paced(const std::string& bytes, std::chrono::nanoseconds spacing) {
+    std::vector<ScriptedLine::Batch> batches;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        batches.push_back({static_cast<long>(i + 1) * spacing, bytes.substr(i, 1)});
+    return batches;
+}
+
+// However its bytes are paced, a line ends within its time: the longest line at the line's speed
+// and a margin. A receiver that sends a byte every 0.45 s, just inside the next-byte time-out,
+// once held a run for 460 s with 1024 bytes; the usual lines of slow receivers are still read.
+TEST(TRS232Timing, ALineEndsWithinItsTimeWhateverThePaceOfItsBytes) {
+    using namespace std::chrono_literals;
+    const std::string status = "JJY adjusted 2003/05/01 12:00:00 ok3F"; // long for a status
+    const std::string longest(TRS232::MaxLineLength, 'x');
+    struct Case {
+        const char* what;
+        int baudRate;
+        std::string bytes;
+        std::chrono::nanoseconds spacing;
+        std::string line;
+        bool complete;
+    } cases[] = {
+        {"a status line at 9600 baud", 9600, status + "\r\n", Char, status, true},
+        {"a status line at 4800 baud", 4800, status + "\r\n", 2 * Char, status, true},
+        {"a status line paced as at 1200 baud", 9600, status + "\r\n", 8 * Char, status, true},
+        {"a time reply with its bytes 0.1 s apart", 9600, "12:00:00\r\n", 100ms, "12:00:00", true},
+        // Cut by its length, not by its time.
+        {"the longest line at 4800 baud", 4800, longest + "\n", 2 * Char, longest, false},
+        // The first byte at 0.45 s, four more within the line's 2.07 s after it.
+        {"a byte every 0.45 s", 9600, std::string(2000, 'x'), 450ms, "xxxxx", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestClock clock(5000, 0);
+        ScriptedLine line(clock, Char, uartWithTrigger(1), paced(c.bytes, c.spacing));
+        line.lineStartNs = clock.bootNanoseconds();
+        TRS232 rs(line, clock);
+        rs.Setup("COM3", c.baudRate);
+        ASSERT_TRUE(rs.Open());
+        EXPECT_EQ(rs.ReadLine(), c.line);
+        EXPECT_EQ(rs.LastLineComplete(), c.complete);
+        const std::int64_t firstByteNs = line.lineStartNs + c.spacing.count();
+        EXPECT_LE(clock.bootNanoseconds() - firstByteNs,
+                  TRS232::MaxLineTimeAt(c.baudRate).count() + 1000000);
     }
 }
 
