@@ -65,6 +65,15 @@ void printStatus(const Json& reply, bool json, CommandContext& context) {
     if (const Json& stopped = memberOrNull(s, "feedStopped"); stopped.is_string())
         context.out << "Feed:        stopped: " << printableText(stopped.get<std::string>())
                     << "\n";
+    // So does a port that others may open too (the administrator's SharedPort=1).
+    if (const Json& openTo = memberOrNull(s, "portOpenTo"); openTo.is_array() && !openTo.empty()) {
+        std::string who;
+        for (const Json& name : openTo)
+            who += (who.empty() ? "" : ", ") +
+                   printableText(name.is_string() ? name.get<std::string>() : "?");
+        context.out << "Port:        open to others too (" << who
+                    << "): they can type the receiver's replies\n";
+    }
 }
 
 int refused(const Json& reply, CommandContext& context) {

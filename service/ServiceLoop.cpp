@@ -4,6 +4,7 @@
 #include "core/rtl/Utf8Text.h"
 #include "core/sync/RunSchedule.h"
 #include "core/system/TimeZones.h"
+#include "service/PortSharing.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -39,6 +40,7 @@ std::string ServiceLoop::runningStatus() const {
 
 int ServiceLoop::run() {
     runner_->logEvent("[Service] Started");
+    sayWhoElseMayOpenThePort();
     notify_.ready(runningStatus());
     std::int64_t nextStartNs = clock_.bootNanoseconds();
     for (;;) {
@@ -107,12 +109,21 @@ void ServiceLoop::runOnce() {
                        : "stopped feeding: " + printableText(result.feedStopped) + "; " + status);
 }
 
+void ServiceLoop::sayWhoElseMayOpenThePort() {
+    const std::string& notice = runner_->portNotice();
+    if (notice.empty()) return;
+    runner_->logEvent("[Service] " + notice);
+    messages_ << "tavrined: " << printableText(notice) << "\n" << std::flush;
+}
+
 void ServiceLoop::reload() {
     notify_.reloading();
     const LoadedServiceSettings loaded = loadServiceSettings(places_.configFile);
     std::string refusal = loaded.problem;
     if (refusal.empty() && places_.privileged)
         refusal = SystemPortMap(places_.configFile).refusal();
+    if (refusal.empty() && places_.privileged)
+        refusal = portSharing(loaded.settings, SystemPortMap(places_.configFile)).refusal;
     if (refusal.empty()) refusal = prepareFeed(loaded.settings);
     if (!refusal.empty()) {
         // The service keeps running as it was: a typo must not stop the clock being kept.
@@ -124,6 +135,7 @@ void ServiceLoop::reload() {
         describe();
         runner_->logEvent("[Service] Settings read");
         messages_ << "tavrined: settings read\n" << std::flush;
+        sayWhoElseMayOpenThePort();
     }
     notify_.ready(runningStatus());
 }

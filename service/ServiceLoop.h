@@ -31,6 +31,8 @@ private:
     void runOnce();
     void reload();
     void describe();
+    // What the log and the journal say while others may open the port (SharedPort=1).
+    void sayWhoElseMayOpenThePort();
     std::string runningStatus() const;
 
     ServiceSettings settings_;

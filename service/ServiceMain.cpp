@@ -9,6 +9,7 @@
 #include "core/settings/SystemSettings.h"
 #include "service/ClientServer.h"
 #include "service/ListeningSocket.h"
+#include "service/PortSharing.h"
 #include "service/ServiceLoop.h"
 
 #include <CLI/CLI.hpp>
@@ -98,6 +99,8 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
     std::string problem = loaded.problem;
     if (problem.empty() && context.privileged)
         problem = SystemPortMap(options.configFile).refusal();
+    if (problem.empty() && context.privileged)
+        problem = portSharing(loaded.settings, SystemPortMap(options.configFile)).refusal;
     if (!problem.empty()) {
         context.err << context.programName << ": " << problem << "\n";
         return ExitConfig;

@@ -19,9 +19,9 @@ ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlace
                              Clock& clock, const RegionalSettings& regional, std::ostream& messages,
                              std::function<void()> signOfLife)
     : settings_(settings), places_(places), clock_(clock),
-      ports_(runPortsFor(places.configFile, places.privileged)), state_(*ports_.opener, clock),
-      host_(settings.port, settings.noAdjustLimit, settings.receiverZone, settings.timeReplies,
-            messages),
+      ports_(runPortsFor(places.configFile, withOwnPortRule(places.privileged, settings))),
+      state_(*ports_.opener, clock), host_(settings.port, settings.noAdjustLimit,
+                                           settings.receiverZone, settings.timeReplies, messages),
       sync_(state_, host_, regional), feedLog_(clock), feed_(feedLog_) {
     state_.Log.CsvLog = feedLog_.CsvLog = settings.csvLog;
     state_.Log.RecordTemperature = settings.temperature;
@@ -29,6 +29,7 @@ ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlace
     state_.RS232.SetOnWait(signOfLife);
     host_.onWait = std::move(signOfLife);
     if (!settings.metricsFile.empty()) metrics_.emplace(settings.metricsFile);
+    if (places.privileged) port_ = portSharing(settings, *ports_.map);
     pointLogAtToday();
 }
 
@@ -87,6 +88,7 @@ Json ServiceRunner::describe() const {
     service["temperature"] = settings_.temperature;
     service["csvLog"] = settings_.csvLog;
     service["logFolder"] = logFolderOf(places_.logBase);
+    if (places_.privileged) service["portOpenTo"] = jsonOrNull(port_.openTo);
     if (!feed.chronySocket.empty()) service["chronySocket"] = feed.chronySocket;
     if (feed.ntpShmUnit) service["ntpShmUnit"] = *feed.ntpShmUnit;
     return service;

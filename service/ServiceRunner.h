@@ -10,6 +10,7 @@
 #include "core/sync/CommandHost.h"
 #include "core/sync/Synchroniser.h"
 #include "service/MetricsFile.h"
+#include "service/PortSharing.h"
 #include "service/ServiceSettings.h"
 
 #include <functional>
@@ -57,6 +58,8 @@ public:
     Json describe() const;
     // Writes an event of the service itself to today's log.
     void logEvent(const std::string& text);
+    // The real service's, with SharedPort=1: who else may open its port; empty when nobody.
+    const std::string& portNotice() const { return port_.notice; }
 
 private:
     // Today's log file, so that a service running for months writes one file a day.
@@ -73,6 +76,7 @@ private:
     TimeServerFeed feed_;
     std::optional<MetricsFile> metrics_;
     std::string feedStopped_;
+    PortSharing port_; // as it was when this reading of the settings began
 };
 
 } // namespace tavrine

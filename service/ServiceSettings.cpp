@@ -33,6 +33,7 @@ LoadedServiceSettings loadServiceSettings(const std::string& file) {
     const LoadedFeedSettings feed = readFeedSettings(ini);
     s.feed = feed.settings;
     s.metricsFile = ini.ReadString(ServiceSection, KeyMetrics, "");
+    s.sharedPort = ini.ReadBool(ServiceSection, KeySharedPort, false);
 
     // The window's spin edit keeps the interval within these bounds; the file is typed by hand.
     if (s.intervalMinutes < 1 || s.intervalMinutes > 999999999)

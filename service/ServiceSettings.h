@@ -11,6 +11,8 @@ namespace tavrine {
 
 constexpr const char* ServiceSection = "Service";
 constexpr const char* KeyMetrics = "Metrics"; // a Prometheus text file to keep up to date
+// 1: run on a port that others may open too (see service/PortSharing.h)
+constexpr const char* KeySharedPort = "SharedPort";
 
 struct ServiceSettings {
     std::string port;         // COMn as the file names it; the run validates it
@@ -22,6 +24,7 @@ struct ServiceSettings {
     int timeReplies = 3;
     FeedSettings feed;       // time servers to feed instead of setting the clock; empty: none
     std::string metricsFile; // empty: none
+    bool sharedPort = false; // the administrator lets others open the port too
 
     bool feeds() const { return !feed.targets.empty(); }
     // From the start of one run to the start of the next.

@@ -11,4 +11,8 @@ bool isValidPortName(const std::string& name) {
            name[3] <= '9';
 }
 
+std::string portNameOfRun(const std::string& name) {
+    return isValidPortName(name) ? std::string("COM") + name[3] : "COM1";
+}
+
 } // namespace tavrine

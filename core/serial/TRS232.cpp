@@ -16,7 +16,7 @@ void TRS232::Setup(const std::string& portName, int baudRate) {
 }
 
 void TRS232::SetPort(const std::string& portName) {
-    FPortName = isValidPortName(portName) ? std::string("COM") + portName[3] : "COM1";
+    FPortName = portNameOfRun(portName);
 }
 
 void TRS232::SetBaudRate(int baudRate) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -138,6 +139,10 @@ struct PrivilegedPortRules {
     // Where the kernel describes its devices (sysfs on Linux), the only judge of what is serial
     // hardware; tests point it at a tree of their own.
     std::string kernelDevices = "/sys";
+    // A further rule of the copy's own, asked at every open with the device's path (its links
+    // followed) once it is known to be serial hardware, before it is opened: empty to open it,
+    // else why not (the open's failure). None: no further rule.
+    std::function<std::string(const std::string& device)> deviceRefusal = {};
 };
 
 // The serial backend of a copy that runs with more rights than its user: a device is opened only

@@ -223,6 +223,9 @@ public:
                 return failed(path + ": " + what +
                               ", not serial hardware; a copy that may set the clock takes the "
                               "time only from a real serial port");
+        if (privileged_ && privileged_->deviceRefusal)
+            if (std::string refusal = privileged_->deviceRefusal(path); !refusal.empty())
+                return failed(refusal);
         int lockFd = -1;
         if (S_ISCHR(named.st_mode) && !reserved_.count(named.st_rdev)) {
             PortLockAttempt attempt = lockPortFile(lockFolder_, named.st_rdev);

@@ -64,8 +64,8 @@ bool ServiceRig::start(const std::vector<std::string>& environment) {
     std::vector<std::string> env{"NOTIFY_SOCKET=" + notifyPath_};
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<std::string> line = launcher;
-    line.insert(line.end(), {simulatedServicePath(), "--config", settingsFile, "--log-dir",
-                             logFolder, "--socket", socketPath, "--foreground"});
+    line.insert(line.end(), {program, "--config", settingsFile, "--log-dir", logFolder, "--socket",
+                             socketPath, "--foreground"});
     service = std::make_unique<ChildProcess>(
         line.front(), std::vector<std::string>(line.begin() + 1, line.end()), env, dir.path());
     for (int slice = 0; slice < 300; ++slice) {

@@ -56,6 +56,8 @@ public:
     // The command line the service is started through (setpriv, nsenter), its program and
     // arguments after it; empty: none.
     std::vector<std::string> launcher;
+    // The service's program: its simulated build, unless a test runs the real one.
+    std::string program = simulatedServicePath();
     sim::ReceiverSimulator receiver;
     const std::string settingsFile;
     const std::string logFolder;

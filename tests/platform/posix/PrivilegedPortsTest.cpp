@@ -13,6 +13,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tavrine {
@@ -114,6 +117,43 @@ TEST(PrivilegedPorts, NoSymbolicLinkOfTheUsersIsFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
     ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
     EXPECT_EQ(openedPrivileged(link, kernel.root()), "opened");
+}
+
+// A rule of the copy's own (the service's: a port only it may open) judges the node itself, once
+// the kernel has said it is serial hardware, at every open.
+TEST(PrivilegedPorts, TheCopysOwnRuleJudgesTheNodeAtEveryOpen) {
+    PtyPair pty;
+    test::FakeKernelDevices kernel;
+    kernel.describeTerminal(pty.slavePath(), true);
+    std::vector<std::string> asked;
+    std::string refusal = pty.slavePath() + ": not this copy's";
+    PrivilegedPortRules rules{.kernelDevices = kernel.root(),
+                              .deviceRefusal = [&](const std::string& device) {
+                                  asked.push_back(device);
+                                  return refusal;
+                              }};
+    FixedPortMap map(pty.slavePath());
+    auto opener = makePrivilegedSerialPortOpener(&map, rules);
+    EXPECT_EQ(tryOpen(*opener), pty.slavePath() + ": not this copy's");
+    refusal.clear();
+    EXPECT_EQ(tryOpen(*opener), "opened");
+    EXPECT_EQ(asked, (std::vector<std::string>{pty.slavePath(), pty.slavePath()}));
+
+    PtyPair plain; // no serial hardware: refused for that, the rule never asked
+    FixedPortMap plainMap(plain.slavePath());
+    EXPECT_EQ(tryOpen(*makePrivilegedSerialPortOpener(&plainMap, rules)),
+              plain.slavePath() + ": a pseudo-terminal" + NotHardware);
+    EXPECT_EQ(asked.size(), 2u);
+
+    // Asked for the node an administrator's link leads to.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    TempDir dir;
+    const std::string link = dir.file("by-id");
+    ASSERT_EQ(::symlink(pty.slavePath().c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    FixedPortMap linkMap(link);
+    EXPECT_EQ(tryOpen(*makePrivilegedSerialPortOpener(&linkMap, rules)), "opened");
+    EXPECT_EQ(asked.back(), pty.slavePath());
 }
 
 // A map that anyone but root could change leads nowhere: every open says why.
