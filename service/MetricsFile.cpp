@@ -65,6 +65,9 @@ std::string MetricsFile::text() const {
     for (const auto& [outcome, count] : runsByOutcome_)
         if (outcome != "adjusted" && outcome != "answered") failures += count;
     out += "tavrine_run_failures_total " + std::to_string(failures) + "\n";
+    metric(out, "tavrine_log_write_failures_total", "counter",
+           "Log events that could not be written (a full disk, a file size limit).");
+    out += "tavrine_log_write_failures_total " + std::to_string(logWriteFailures_) + "\n";
     if (lastOffsetSeconds_) {
         metric(out, "tavrine_last_offset_seconds", "gauge",
                "Receiver time minus PC time at the last reading (positive: the PC was behind).");

@@ -2,6 +2,7 @@
 // again on SIGHUP, and the end on SIGTERM after the run under way.
 #pragma once
 
+#include "core/log/LogWriteWatch.h"
 #include "core/rtl/RegionalSettings.h"
 #include "core/system/Clock.h"
 #include "service/ServiceRunner.h"
@@ -32,6 +33,8 @@ private:
     void reload();
     void describe();
     std::string runningStatus() const;
+    // After the log's appends: the journal says a change of their fate, the status the present.
+    void sayLogState();
 
     ServiceSettings settings_;
     ServicePlaces places_;
@@ -42,6 +45,7 @@ private:
     std::ostream& messages_;
     RegionalSettings regional_;
     std::unique_ptr<ServiceRunner> runner_;
+    LogWriteWatch logWatch_;
 };
 
 } // namespace tavrine
