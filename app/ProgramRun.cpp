@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "app/TerminationRequests.h"
 #include "core/UConst.h"
+#include "core/system/FileSizeLimit.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -32,6 +33,7 @@ void startMainWindow(TForm1& window) {
 }
 
 int runProgram(QApplication& app, ProgramWiring& wiring) {
+    keepRunningPastFileSizeLimit();
     app.setApplicationName(QString::fromUtf8(ProductName));
     app.setWindowIcon(applicationIcon());
     // The window's close ends the program even while the tray icon or a message box exists;

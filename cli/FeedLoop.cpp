@@ -1,5 +1,6 @@
 #include "cli/FeedLoop.h"
 
+#include "core/log/LogWriteWatch.h"
 #include "core/report/ExitStatus.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/Utf8Text.h"
@@ -31,6 +32,11 @@ int runFeedLoop(Synchroniser& sync, const FeedLoopSettings& settings, EventLog& 
     }
     const std::unique_ptr<StopRequests> stop = catchStopRequests();
     TimeServerFeed feed(log);
+    LogWriteWatch logWatch;
+    const auto sayLogState = [&] {
+        if (const std::string news = logWatch.news(log.writeOutcome()); !news.empty())
+            context.err << context.programName << ": " << printableText(news) << "\n" << std::flush;
+    };
     const Clock& clock = context.clock;
     std::int64_t nextStart = clock.bootNanoseconds();
     do {
@@ -41,9 +47,11 @@ int runFeedLoop(Synchroniser& sync, const FeedLoopSettings& settings, EventLog& 
             stream << context.programName << ": " << printableText(step.loggedLines[i]) << "\n"
                    << std::flush;
         }
+        sayLogState();
         nextStart = nextRunStartNs(nextStart, settings.interval, clock.bootNanoseconds());
     } while (!stop->waitFor(std::chrono::nanoseconds(nextStart - clock.bootNanoseconds())));
     feed.logStopped();
+    sayLogState();
     context.err << context.programName << ": stopped\n" << std::flush;
     return ExitAdjusted;
 }

@@ -19,6 +19,7 @@
 #include "core/sync/CommandHost.h"
 #include "core/sync/RunContext.h"
 #include "core/sync/Synchroniser.h"
+#include "core/system/FileSizeLimit.h"
 #include "core/system/ProgramFolders.h"
 #include "core/system/TimeZones.h"
 
@@ -59,6 +60,15 @@ void printResult(const CommandResult& result, const CommandOptions& options,
     context.err << text.err;
     context.out.flush();
     context.err.flush();
+}
+
+// Events that could not be written to the log, said after the result: the run has happened
+// (the clock may have been set), and only the log lacks it.
+void sayLogNotWritten(const EventLog& log, CommandContext& context) {
+    const LogWriteOutcome& outcome = log.writeOutcome();
+    if (outcome.failures == 0) return;
+    context.err << context.programName << ": " << printableText(logNotWrittenText(outcome)) << "\n"
+                << std::flush;
 }
 
 // The feed the options name, else the settings file's; --interval holds for either.
@@ -106,6 +116,7 @@ int printRefclock(Synchroniser& sync, const std::string& server, const FeedSetti
 } // namespace
 
 int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& context) {
+    keepRunningPastFileSizeLimit();
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (!parsed.error.empty()) return badUsage(context, parsed.error);
     const CommandOptions& options = parsed.options;
@@ -176,6 +187,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
     const CommandResult result = runAndReport(sync, options.query ? RunMode::Query : RunMode::Set,
                                               host, state, *ports.map, settings.noAdjustLimit);
     printResult(result, options, regional, context);
+    sayLogNotWritten(state.Log, context);
     return result.exitStatus;
 }
 

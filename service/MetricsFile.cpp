@@ -13,6 +13,13 @@ std::string number(double value) {
     return text;
 }
 
+// Seconds since 1970 to the millisecond: nine digits would round them to tens of seconds.
+std::string timestamp(double unixSeconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", unixSeconds);
+    return text;
+}
+
 // A label value as the text format wants it: backslash and quote escaped. The receiver's bytes
 // are untrusted and need not be UTF-8: anything but printable ASCII becomes '?'.
 std::string labelValue(const std::string& text) {
@@ -43,7 +50,7 @@ std::string MetricsFile::record(const CommandResult& result, const std::string& 
     if (const auto offset = result.differenceSeconds()) lastOffsetSeconds_ = offset;
     if (succeeded(result)) lastSuccessUnixSeconds_ = nowSeconds;
     if (!result.report.clockStatusLine.empty()) receiverStatus_ = result.report.clockStatusLine;
-    return replaceFileContent(path_, text());
+    return publishFileContent(path_, text(), 0644);
 }
 
 std::string MetricsFile::text() const {
@@ -58,6 +65,9 @@ std::string MetricsFile::text() const {
     for (const auto& [outcome, count] : runsByOutcome_)
         if (outcome != "adjusted" && outcome != "answered") failures += count;
     out += "tavrine_run_failures_total " + std::to_string(failures) + "\n";
+    metric(out, "tavrine_log_write_failures_total", "counter",
+           "Log events that could not be written (a full disk, a file size limit).");
+    out += "tavrine_log_write_failures_total " + std::to_string(logWriteFailures_) + "\n";
     if (lastOffsetSeconds_) {
         metric(out, "tavrine_last_offset_seconds", "gauge",
                "Receiver time minus PC time at the last reading (positive: the PC was behind).");
@@ -65,12 +75,13 @@ std::string MetricsFile::text() const {
     }
     if (lastRunUnixSeconds_) {
         metric(out, "tavrine_last_run_timestamp_seconds", "gauge", "When the last run ended.");
-        out += "tavrine_last_run_timestamp_seconds " + number(*lastRunUnixSeconds_) + "\n";
+        out += "tavrine_last_run_timestamp_seconds " + timestamp(*lastRunUnixSeconds_) + "\n";
     }
     if (lastSuccessUnixSeconds_) {
         metric(out, "tavrine_last_success_timestamp_seconds", "gauge",
                "When the last run that set the clock or read the receiver ended.");
-        out += "tavrine_last_success_timestamp_seconds " + number(*lastSuccessUnixSeconds_) + "\n";
+        out +=
+            "tavrine_last_success_timestamp_seconds " + timestamp(*lastSuccessUnixSeconds_) + "\n";
     }
     if (!receiverStatus_.empty()) {
         metric(out, "tavrine_receiver_status_info", "gauge",

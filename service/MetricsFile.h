@@ -1,9 +1,10 @@
 // The service's figures for monitoring, as a Prometheus text file that node exporter's
-// textfile collector reads: rewritten whole after every run.
+// textfile collector reads: replaced whole after every run, readable by other users (0644).
 #pragma once
 
 #include "core/report/CommandResult.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ public:
     // A feeding service's: why the feed stopped writing to a server (empty: the samples go),
     // for the next record.
     void feedState(std::string stopped) { feedStopped_ = std::move(stopped); }
+    // The log's appends that failed so far, for the next record.
+    void logState(std::uint64_t writeFailures) { logWriteFailures_ = writeFailures; }
 
     // The file's content as it stands.
     std::string text() const;
@@ -32,6 +35,7 @@ private:
     std::optional<double> lastRunUnixSeconds_;
     std::string receiverStatus_;
     std::optional<std::string> feedStopped_; // none: the service does not feed
+    std::uint64_t logWriteFailures_ = 0;
 };
 
 } // namespace tavrine

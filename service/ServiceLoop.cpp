@@ -38,9 +38,17 @@ std::string ServiceLoop::runningStatus() const {
            std::to_string(settings_.intervalMinutes) + " min";
 }
 
+void ServiceLoop::sayLogState() {
+    const LogWriteOutcome& outcome = runner_->logOutcome();
+    if (const std::string news = logWatch_.news(outcome); !news.empty())
+        messages_ << "tavrined: " << printableText(news) << "\n" << std::flush;
+    state_.logState(outcome.problem());
+}
+
 int ServiceLoop::run() {
     runner_->logEvent("[Service] Started");
     sayWhoElseMayOpenThePort();
+    sayLogState();
     notify_.ready(runningStatus());
     std::int64_t nextStartNs = clock_.bootNanoseconds();
     for (;;) {
@@ -62,6 +70,7 @@ int ServiceLoop::run() {
     }
     notify_.stopping();
     runner_->logEvent("[Service] Stopped");
+    sayLogState();
     messages_ << "tavrined: stopped\n" << std::flush;
     return 0;
 }
@@ -94,6 +103,7 @@ void ServiceLoop::runOnce() {
     state_.runStarted(clock_.bootNanoseconds());
     notify_.keepAlive(clock_.bootNanoseconds());
     const ServiceRunner::Result result = runner_->run();
+    sayLogState();
     state_.runFinished(result.run, result.failed);
     for (const std::string& line : result.feedLines)
         messages_ << "tavrined: " << printableText(line) << "\n" << std::flush;
@@ -128,12 +138,14 @@ void ServiceLoop::reload() {
     if (!refusal.empty()) {
         // The service keeps running as it was: a typo must not stop the clock being kept.
         runner_->logEvent("[Service] Settings kept: " + refusal);
+        sayLogState();
         messages_ << "tavrined: settings kept: " << printableText(refusal) << "\n" << std::flush;
     } else {
         settings_ = loaded.settings;
         runner_ = makeRunner();
         describe();
         runner_->logEvent("[Service] Settings read");
+        sayLogState();
         messages_ << "tavrined: settings read\n" << std::flush;
         sayWhoElseMayOpenThePort();
     }

@@ -2,6 +2,7 @@
 // again on SIGHUP, and the end on SIGTERM after the run under way.
 #pragma once
 
+#include "core/log/LogWriteWatch.h"
 #include "core/rtl/RegionalSettings.h"
 #include "core/system/Clock.h"
 #include "service/ServiceRunner.h"
@@ -34,6 +35,8 @@ private:
     // What the log and the journal say while others may open the port (SharedPort=1).
     void sayWhoElseMayOpenThePort();
     std::string runningStatus() const;
+    // After the log's appends: the journal says a change of their fate, the status the present.
+    void sayLogState();
 
     ServiceSettings settings_;
     ServicePlaces places_;
@@ -44,6 +47,7 @@ private:
     std::ostream& messages_;
     RegionalSettings regional_;
     std::unique_ptr<ServiceRunner> runner_;
+    LogWriteWatch logWatch_;
 };
 
 } // namespace tavrine

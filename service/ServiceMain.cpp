@@ -7,6 +7,7 @@
 #include "core/report/ExitStatus.h"
 #include "core/report/UsageError.h"
 #include "core/settings/SystemSettings.h"
+#include "core/system/FileSizeLimit.h"
 #include "service/ClientServer.h"
 #include "service/ListeningSocket.h"
 #include "service/PortSharing.h"
@@ -66,6 +67,7 @@ int usageError(ServiceContext& context, const std::string& message) {
 } // namespace
 
 int runService(const std::vector<std::string>& arguments, ServiceContext& context) {
+    keepRunningPastFileSizeLimit();
     ServiceOptions options;
     CLI::App app("Keeps this computer's clock set from the JJY radio-clock receiver, as the "
                  "administrator's settings file says, and answers the window program and "

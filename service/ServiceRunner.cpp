@@ -4,6 +4,7 @@
 #include "core/history/LogHistory.h"
 #include "core/report/JsonReport.h"
 #include "core/report/RunResult.h"
+#include "core/rtl/Utf8Text.h"
 #include "core/system/NtpSharedMemory.h"
 #include "core/system/TimeZones.h"
 
@@ -22,10 +23,11 @@ ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlace
       ports_(runPortsFor(places.configFile, withOwnPortRule(places.privileged, settings))),
       state_(*ports_.opener, clock), host_(settings.port, settings.noAdjustLimit,
                                            settings.receiverZone, settings.timeReplies, messages),
-      sync_(state_, host_, regional), feedLog_(clock), feed_(feedLog_) {
+      sync_(state_, host_, regional), feedLog_(clock), feed_(feedLog_), messages_(messages) {
     state_.Log.CsvLog = feedLog_.CsvLog = settings.csvLog;
     state_.Log.RecordTemperature = settings.temperature;
     state_.Log.DecimalSeparator = feedLog_.DecimalSeparator = regional.decimalSeparator;
+    feedLog_.shareWriteOutcome(state_.Log);
     state_.RS232.SetOnWait(signOfLife);
     host_.onWait = std::move(signOfLife);
     if (!settings.metricsFile.empty()) metrics_.emplace(settings.metricsFile);
@@ -66,11 +68,21 @@ ServiceRunner::Result ServiceRunner::run() {
     result.run = jsonReportObject(result.command);
     result.failed = result.command.exitStatus != ExitAdjusted;
     if (metrics_) {
-        const std::string problem =
-            metrics_->record(result.command, outcomeName(result.command), clock_.now());
-        if (!problem.empty()) host_.showMessage(settings_.metricsFile + ": " + problem);
+        metrics_->logState(logOutcome().failures);
+        sayMetricsProblem(
+            metrics_->record(result.command, outcomeName(result.command), clock_.now()));
     }
     return result;
+}
+
+void ServiceRunner::sayMetricsProblem(std::string problem) {
+    // Once when it begins or changes: the journal of a service that runs every minute must not
+    // fill with the same line.
+    if (problem == metricsProblem_) return;
+    messages_ << "tavrined: " << printableText(settings_.metricsFile) << ": "
+              << (problem.empty() ? "written again" : printableText(problem)) << "\n"
+              << std::flush;
+    metricsProblem_ = std::move(problem);
 }
 
 Json ServiceRunner::describe() const {

@@ -60,10 +60,14 @@ public:
     void logEvent(const std::string& text);
     // The real service's, with SharedPort=1: who else may open its port; empty when nobody.
     const std::string& portNotice() const { return port_.notice; }
+    // What became of the log's appends, the runs' and the service's own.
+    const LogWriteOutcome& logOutcome() const { return state_.Log.writeOutcome(); }
 
 private:
     // Today's log file, so that a service running for months writes one file a day.
     void pointLogAtToday();
+    // The metrics file's latest write: empty, or why it failed.
+    void sayMetricsProblem(std::string problem);
 
     ServiceSettings settings_;
     ServicePlaces places_;
@@ -75,6 +79,8 @@ private:
     EventLog feedLog_; // chrony mode: the feed logs what changes, not every run
     TimeServerFeed feed_;
     std::optional<MetricsFile> metrics_;
+    std::string metricsProblem_; // as said last in the journal
+    std::ostream& messages_;
     std::string feedStopped_;
     PortSharing port_; // as it was when this reading of the settings began
 };

@@ -46,6 +46,11 @@ void ServiceState::feedState(std::optional<std::string> stopped) {
     feedStopped_ = std::move(stopped);
 }
 
+void ServiceState::logState(std::string problem) {
+    std::lock_guard lock(mutex_);
+    logProblem_ = std::move(problem);
+}
+
 std::optional<std::string> ServiceState::askForRun(ClientId client, std::int64_t bootNs) {
     {
         std::lock_guard lock(mutex_);
@@ -70,6 +75,7 @@ Json ServiceState::statusReply() const {
     service["failures"] = failures_;
     if (feedStopped_)
         service["feedStopped"] = feedStopped_->empty() ? Json(nullptr) : Json(*feedStopped_);
+    service["logProblem"] = logProblem_.empty() ? Json(nullptr) : Json(logProblem_);
     reply["service"] = std::move(service);
     reply["lastRun"] = lastRun_ ? *lastRun_ : Json(nullptr);
     return reply;

@@ -38,6 +38,9 @@ public:
     // A feeding service's: why its feed stopped writing to a server, empty while the samples
     // go; none when it does not feed. The status reply's "feedStopped" (null while they go).
     void feedState(std::optional<std::string> stopped);
+    // Why the log's latest event could not be written, empty when it was: the status reply's
+    // "logProblem" (null while the log is written).
+    void logState(std::string problem);
 
     // --- the client thread ---
     // Accepts a client's request for a run, or says why not (a run under way, or less than
@@ -65,6 +68,7 @@ private:
     int failures_ = 0;
     std::optional<Json> lastRun_;
     std::optional<std::string> feedStopped_;
+    std::string logProblem_;
     std::vector<FinishedRun> finished_;
 };
 

@@ -39,7 +39,17 @@ void EventLog::WriteLog(const std::string& message) {
     if (LogFileName.empty()) return;
     std::string record = recordFor(message);
     // An event that writes nothing still creates the file, as opening it for appending does.
-    appendToLogFile(LogFileName, record.empty() ? std::string{} : toAnsi(record) + "\r\n");
+    const std::string problem = appendToLogFile(
+        LogFileName, record.empty() ? std::string{} : toAnsi(record) + std::string(LogLineEnd));
+    outcome_->latestFailed = !problem.empty();
+    if (problem.empty()) return;
+    ++outcome_->failures;
+    outcome_->failure = LogFileName + ": " + problem;
+}
+
+std::string logNotWrittenText(const LogWriteOutcome& outcome) {
+    return "log not written (" + std::to_string(outcome.failures) +
+           (outcome.failures == 1 ? " event): " : " events): ") + outcome.failure;
 }
 
 std::string logFileNameFor(const std::string& executablePath, DateTime startDate, bool csv) {

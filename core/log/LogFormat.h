@@ -18,6 +18,9 @@ inline constexpr std::string_view TemperatureTag = "[Temperature]";
 // What holds the port's bytes back (linePathText), logged when it changes.
 inline constexpr std::string_view LineTag = "[Line]";
 
+// What ends every line and row of the log.
+inline constexpr std::string_view LogLineEnd = "\r\n";
+
 // An event: its tag, a blank and its text.
 std::string taggedEvent(std::string_view tag, std::string_view text);
 // The text of `event` after `tag` and its blank; empty when the event is not of that tag.

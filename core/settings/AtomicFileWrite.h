@@ -1,4 +1,5 @@
-// Replacing a small file's whole content so that a program dying midway never leaves a part.
+// Replacing a small file's whole content so that a program dying midway, or a reader at any
+// moment, never sees a part.
 #pragma once
 
 #include <string>
@@ -21,5 +22,17 @@ namespace tavrine {
 //   the space it grows by is taken before any old byte is overwritten.
 // Empty on success, else the system's reason in words; on failure the old content is as it was.
 std::string replaceFileContent(const std::string& path, std::string_view content);
+
+// Puts `content` at `path` for programs of other users that read it at any moment (node
+// exporter's textfile collector, say): a new file beside it, given `mode` whatever the umask
+// (POSIX permission bits; none on Windows), synced and renamed over `path`, so that a reader
+// sees the old file or the new one, whole.
+// - Nothing at `path` is ever opened or followed: a symbolic link there, or anything but a plain
+//   file, is refused; a link planted after that check is what the rename replaces.
+// - A folder that allows no new file is refused: no rewrite in place, which a reader could
+//   catch half-way.
+// - Temporary files that a killed writer of this file left behind are removed.
+// Empty on success, else why in words; on failure the old file is as it was.
+std::string publishFileContent(const std::string& path, std::string_view content, unsigned mode);
 
 } // namespace tavrine

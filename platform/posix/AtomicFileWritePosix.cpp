@@ -127,7 +127,8 @@ int createTempBeside(const std::string& target, std::string& tempPath, int& erro
         char suffix[TempSuffixLength + 1];
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
         tempPath = (folder == "/" ? "" : folder) + "/" + tempPrefixOf(target) + suffix;
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd =
+            ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         error = errno;
         if (fd < 0 && error == EEXIST) continue;
         if (fd < 0) return -1;
@@ -151,6 +152,22 @@ void syncFolder(const std::string& target) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Writes `content` into the temporary file `fd` (unless `reason` already says why not), syncs it
+// and renames it over `target`, in the same folder. The temporary file is gone either way.
+std::string renameIntoPlace(int fd, const std::string& tempPath, const std::string& target,
+                            std::string_view content, std::string reason) {
+    if (reason.empty()) reason = writeAllAt(fd, content, 0);
+    if (reason.empty() && ::fsync(fd) != 0) reason = systemReason("fsync", errno);
+    // Renamed while its lock is held, so that no clean-up takes it for an orphan first.
+    if (reason.empty() && ::rename(tempPath.c_str(), target.c_str()) != 0)
+        reason = systemReason("rename", errno);
+    if (!reason.empty()) ::unlink(tempPath.c_str());
+    ::close(fd); // after fsync has reported every write error
+    if (!reason.empty()) return reason;
+    syncFolder(target);
+    return {};
 }
 
 std::string readAll(int fd, std::size_t size, std::string& bytes) {
@@ -243,16 +260,26 @@ std::string replaceFileContent(const std::string& path, std::string_view content
         }
         if (::fchmod(fd, old.st_mode & 07777) != 0) reason = systemReason("fchmod", errno);
     }
-    if (reason.empty()) reason = writeAllAt(fd, content, 0);
-    if (reason.empty() && ::fsync(fd) != 0) reason = systemReason("fsync", errno);
-    // Renamed while its lock is held, so that no clean-up takes it for an orphan first.
-    if (reason.empty() && ::rename(tempPath.c_str(), target.c_str()) != 0)
-        reason = systemReason("rename", errno);
-    if (!reason.empty()) ::unlink(tempPath.c_str());
-    ::close(fd); // after fsync has reported every write error
-    if (!reason.empty()) return reason;
-    syncFolder(target);
-    return {};
+    return renameIntoPlace(fd, tempPath, target, content, std::move(reason));
+}
+
+std::string publishFileContent(const std::string& path, std::string_view content, unsigned mode) {
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0) {
+        if (S_ISLNK(old.st_mode)) return "a symbolic link stands there, and is never followed";
+        if (!S_ISREG(old.st_mode)) return "not a regular file";
+    } else if (errno != ENOENT) {
+        return systemReason("lstat", errno);
+    }
+    removeOrphanedTemps(path);
+    std::string tempPath;
+    int error = 0;
+    const int fd = createTempBeside(path, tempPath, error);
+    if (fd < 0) return "cannot create a file in " + folderOf(path) + ": " + std::strerror(error);
+    // The umask of a service (systemd's UMask=0077) must not hide the file from its readers.
+    std::string reason;
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) reason = systemReason("fchmod", errno);
+    return renameIntoPlace(fd, tempPath, path, content, std::move(reason));
 }
 
 } // namespace tavrine

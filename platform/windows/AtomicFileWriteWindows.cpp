@@ -113,4 +113,30 @@ std::string replaceFileContent(const std::string& path, std::string_view content
     return {};
 }
 
+std::string publishFileContent(const std::string& path, std::string_view content, unsigned) {
+    const std::wstring target = win::widen(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return "a symbolic link stands there, and is never followed";
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "not a regular file";
+    } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+        return reason("attributes", error);
+    }
+    std::wstring tempPath;
+    DWORD error = 0;
+    HANDLE h = createTempBeside(target, tempPath, error);
+    if (h == INVALID_HANDLE_VALUE)
+        return "cannot create a file in " + win::narrow(folderOf(target)) + ": " +
+               win::systemMessage(error);
+    std::string failure = writeAndFlush(h, content);
+    CloseHandle(h);
+    // Moving over a link replaces the link, never what it leads to.
+    if (failure.empty() && !MoveFileExW(tempPath.c_str(), target.c_str(),
+                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        failure = reason("rename", GetLastError());
+    if (!failure.empty()) DeleteFileW(tempPath.c_str());
+    return failure;
+}
+
 } // namespace tavrine

@@ -63,10 +63,20 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    // A file size limit ends the child as it would a program started from a shell, whatever
+    // this process ignores: a program that ignores it itself must show that it does.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     auto argPointers = pointersTo(argv);
     auto envPointers = pointersTo(envp);
-    const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argPointers.data(),
+    const int error = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argPointers.data(),
                                   envPointers.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         pid_ = -1;

@@ -36,9 +36,12 @@ void CommandRig::writeSettings(const std::vector<std::string>& tavrineLines,
 
 std::unique_ptr<ChildProcess> CommandRig::start(const std::vector<std::string>& arguments,
                                                 const std::vector<std::string>& environment) const {
-    std::vector<std::string> all{"--config", settingsFile, "--log-dir", logFolder};
+    std::vector<std::string> all = launcher;
+    all.insert(all.end(),
+               {simulatedCommandPath(), "--config", settingsFile, "--log-dir", logFolder});
     all.insert(all.end(), arguments.begin(), arguments.end());
-    return std::make_unique<ChildProcess>(simulatedCommandPath(), all, environment, dir.path());
+    return std::make_unique<ChildProcess>(
+        all.front(), std::vector<std::string>(all.begin() + 1, all.end()), environment, dir.path());
 }
 
 ChildResult CommandRig::run(const std::vector<std::string>& arguments,

@@ -41,6 +41,9 @@ public:
     std::vector<std::string> logLines() const;
 
     TempDir dir;
+    // The command line the command is started through (prlimit, say), its program and arguments
+    // after it; empty: none.
+    std::vector<std::string> launcher;
     sim::ReceiverSimulator receiver;
     const std::string settingsFile;
     const std::string logFolder;

@@ -1,5 +1,7 @@
 #include "tests/support/LogLines.h"
 
+#include "core/log/EventLog.h"
+#include "core/system/TimeZones.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,23 @@ std::vector<std::string> stampedLogLines(const std::string& path) {
 
 std::string logged(const std::string& event) {
     return "[T] " + event;
+}
+
+std::set<std::string> dayLogsNow(const std::string& logBase, std::chrono::seconds clockOffset) {
+    using namespace std::chrono_literals;
+    const SysTime now =
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+        clockOffset;
+    std::set<std::string> names;
+    // A minute either side covers the program's start and its run.
+    for (const SysTime moment : {now - 60s, now + 60s})
+        names.insert(logFileNameFor(logBase, localDateTime(moment), false));
+    return names;
+}
+
+std::string wholeLogLines(std::size_t size) {
+    const std::string stamp = "[2025/12/15 00:00:00] ";
+    return stamp + std::string(size - stamp.size() - 2, 'x') + "\r\n";
 }
 
 } // namespace tavrine::test

@@ -1,4 +1,5 @@
-// Runs a piece of a test as the unprivileged user 65534, so that permission bits refuse it.
+// Runs a piece of a test in a child process, as it is or as the unprivileged user 65534 (so that
+// permission bits refuse it).
 #pragma once
 
 #include <grp.h>
@@ -15,18 +16,14 @@ struct ChildOutcome {
     std::string output; // what `body` returned
 };
 
-// Forks; the child drops root (when it is root) to uid and gid 65534, runs `body` and sends back
-// its result. Root ignores permission bits, so a refusal test run as root would mean nothing.
-inline ChildOutcome runAsNobody(const std::function<std::string()>& body) {
+// Forks; the child runs `body` and sends back its result. A child the system ended (a signal)
+// has exit code -1.
+inline ChildOutcome runInChildProcess(const std::function<std::string()>& body) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(97);
-        if (::geteuid() == 0) ::_exit(97);
         int code = 0;
         std::string out;
         try {
@@ -51,6 +48,18 @@ inline ChildOutcome runAsNobody(const std::function<std::string()>& body) {
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         outcome.exitCode = WEXITSTATUS(status);
     return outcome;
+}
+
+// As runInChildProcess, but the child first drops root (when it is root) to uid and gid 65534.
+// Root ignores permission bits, so a refusal test run as root would mean nothing.
+inline ChildOutcome runAsNobody(const std::function<std::string()>& body) {
+    return runInChildProcess([&] {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(97);
+        if (::geteuid() == 0) ::_exit(97);
+        return body();
+    });
 }
 
 } // namespace tavrine::test

@@ -1,12 +1,15 @@
 #include "core/log/EventLog.h"
 
+#include "core/system/FileSizeLimit.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/RunAsNobody.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestClock.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,12 +114,64 @@ TEST_F(EventLogFile, AdjustmentValueIsKeptForALaterTemperatureRow) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"T,0.0123,-99,-99", "T,0.0123,19.0"}));
 }
 
-TEST_F(EventLogFile, FailuresAreSwallowed) {
+TEST_F(EventLogFile, FailuresAreRecordedNeverShownNorThrown) {
     log.LogFileName = dir.file("no-such-folder/t.log");
     log.WriteLog("ON Line"); // nothing shown, nothing thrown
+    log.WriteLog("OFF Line");
     EXPECT_FALSE(test::fileExists(log.LogFileName));
-    log.LogFileName.clear(); // start-up never named the file: events are dropped
+    const LogWriteOutcome& outcome = log.writeOutcome();
+    const std::string failure = log.LogFileName + ": open: No such file or directory";
+    EXPECT_EQ(outcome.failures, 2u);
+    EXPECT_EQ(outcome.problem(), failure);
+    EXPECT_EQ(logNotWrittenText(outcome), "log not written (2 events): " + failure);
+
+    // A copy writes the same log: what becomes of its events is the original's too.
+    EventLog copy = log;
+    copy.LogFileName = dir.file("t.log");
+    copy.WriteLog("ON Line");
+    EXPECT_EQ(log.writeOutcome().problem(), "");
+    EXPECT_EQ(log.writeOutcome().failures, 2u);
+    EXPECT_EQ(log.writeOutcome().failure, failure); // the latest that failed, still
+
+    log.LogFileName.clear(); // start-up never named the file: events are dropped, no failure
     log.WriteLog("ON Line");
+    EXPECT_EQ(log.writeOutcome().failures, 2u);
+}
+
+// A full disk, a quota or a file size limit (here the limit, which holds for root too) cuts a
+// record short. Its first bytes must not stay without a line end, where the next record would be
+// glued to them and lost to every reader of the log; and the program lives on to write that one.
+TEST_F(EventLogFile, ARecordCutShortLeavesWholeLinesAndTheNextOneIsRead) {
+    useFile(false);
+    const std::string before = "[2025/12/15 00:00:00] earlier\r\n";
+    const std::string event = "[AdjustTime] (0.0123s) JJY adjusted";
+    struct Case {
+        const char* name;
+        rlim_t room; // bytes the limit leaves beyond the file's end
+        bool written;
+    } cases[] = {
+        {"the record crosses the limit", 10, false},
+        {"the file stands at the limit", 0, false},
+        {"the record fits", 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(log.LogFileName, before);
+        const test::ChildOutcome child = test::runInChildProcess([&] {
+            keepRunningPastFileSizeLimit();
+            const rlimit limit{before.size() + c.room, before.size() + c.room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            log.WriteLog(event);
+            return log.writeOutcome().problem();
+        });
+        ASSERT_EQ(child.exitCode, 0) << "the file size limit ended the program";
+        EXPECT_EQ(child.output, c.written ? "" : log.LogFileName + ": write: File too large");
+        log.WriteLog("ON Line");
+        std::vector<std::string> expected{test::logged("earlier")};
+        if (c.written) expected.push_back(test::logged(event));
+        expected.push_back(test::logged("ON Line"));
+        EXPECT_EQ(lines(), expected);
+    }
 }
 
 TEST_F(EventLogFile, SomethingPlantedInPlaceOfTheFileIsLeftAlone) {
@@ -160,6 +215,7 @@ TEST_F(EventLogFile, SomethingPlantedInPlaceOfTheFileIsLeftAlone) {
         c.plant(path);
         log.LogFileName = path;
         log.WriteLog("ON Line"); // returns: a test that hangs here has failed
+        EXPECT_NE(log.writeOutcome().problem(), "");
         c.check();
         struct stat st {};
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
