@@ -10,7 +10,8 @@ namespace tavrine {
 void printLogHistory(const LogHistory& history, const HistorySummary& summary,
                      const std::string& folder, bool json, std::ostream& out) {
     if (json) {
-        out << historyJson(history, summary, folder) << "\n";
+        writeHistoryJson(out, history, summary, folder);
+        out << "\n";
     } else {
         for (const std::string& line : historySummaryLines(history, summary, folder))
             out << line << "\n";

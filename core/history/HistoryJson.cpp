@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 namespace tavrine {
@@ -81,15 +82,13 @@ Json dayJson(const HistoryDay& day) {
 
 // A list of values written one by one: "name":[...].
 template <class T, class Write>
-void appendArray(std::string& out, const char* name, const std::vector<T>& items, Write write) {
-    out += ",\"";
-    out += name;
-    out += "\":[";
+void writeArray(std::ostream& out, const char* name, const std::vector<T>& items, Write write) {
+    out << ",\"" << name << "\":[";
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ',';
-        out += jsonLine(write(items[i]));
+        if (i > 0) out << ',';
+        out << jsonLine(write(items[i]));
     }
-    out += ']';
+    out << ']';
 }
 
 std::optional<double> numberOf(const Json& object, const char* name) {
@@ -169,8 +168,8 @@ std::optional<SentHistory> sentHistoryFromJson(const Json& json) {
     return sent;
 }
 
-std::string historyJson(const LogHistory& history, const HistorySummary& summary,
-                        const std::string& logFolder) {
+void writeHistoryJson(std::ostream& out, const LogHistory& history, const HistorySummary& summary,
+                      const std::string& logFolder) {
     Json json;
     json["logFolder"] = logFolder;
     json["files"] = history.filesRead;
@@ -193,12 +192,19 @@ std::string historyJson(const LogHistory& history, const HistorySummary& summary
     json["last"] = summary.last ? jsonTime(*summary.last) : Json(nullptr);
     json["daysLeftOut"] = summary.daysLeftOut;
     json["pointsLeftOut"] = history.runsLeftOut;
-    std::string out = jsonLine(json);
-    out.pop_back(); // its "}", after the lists
-    appendArray(out, "days", summary.days, dayJson);
-    appendArray(out, "points", history.runs, pointJson);
-    out += '}';
-    return out;
+    std::string head = jsonLine(json);
+    head.pop_back(); // its "}", after the lists
+    out << head;
+    writeArray(out, "days", summary.days, dayJson);
+    writeArray(out, "points", history.runs, pointJson);
+    out << '}';
+}
+
+std::string historyJson(const LogHistory& history, const HistorySummary& summary,
+                        const std::string& logFolder) {
+    std::ostringstream out;
+    writeHistoryJson(out, history, summary, logFolder);
+    return std::move(out).str();
 }
 
 } // namespace tavrine

@@ -7,6 +7,7 @@
 #include "core/report/JsonText.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace tavrine {
@@ -24,7 +25,9 @@ namespace tavrine {
 //   points     one object a run (or of an even share of them), in time order: time, result
 //              ("adjusted", "not-adjusted", "failed"), adjustmentSeconds (null unless
 //              adjusted), text (the log's event)
-// The points are written one at a time, not built as one value first.
+// The days and points are written one at a time, not built as one value first.
+void writeHistoryJson(std::ostream& out, const LogHistory& history, const HistorySummary& summary,
+                      const std::string& logFolder);
 std::string historyJson(const LogHistory& history, const HistorySummary& summary,
                         const std::string& logFolder);
 

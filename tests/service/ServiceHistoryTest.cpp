@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -72,6 +73,23 @@ TEST(ServiceHistory, AnAnswerCountsEveryRunOfItsPeriodAndHoldsAnEvenShareOfThem)
             runsOfMarch += day["runs"].get<int>();
     EXPECT_EQ(month["runs"], runsOfMarch);
     EXPECT_EQ(month["first"].get<std::string>().substr(0, 10), "2022-03-01");
+
+    // The command tells what the service counted of every run, and each day, from an answer
+    // that holds only some of the runs.
+    const Json whole = years.rig.request(R"({"request":"history"})")["history"];
+    const ChildResult told =
+        ChildProcess(TAVRINE_SYNC_SIM_PATH,
+                     {"--service", "history", "--socket", years.rig.socketPath}, {},
+                     years.rig.dir.path())
+            .wait();
+    EXPECT_EQ(told.exitStatus, 0) << told.err;
+    EXPECT_NE(
+        told.out.find("Runs: " + std::to_string(whole["runs"].get<int>()) + " from 2021/01/01"),
+        std::string::npos)
+        << told.out.substr(0, 600);
+    EXPECT_NE(told.out.find("\n2022/03/01 "), std::string::npos) << told.out.substr(0, 600);
+    const std::string days = told.out.substr(told.out.find("\n\n") + 2);
+    EXPECT_EQ(std::count(days.begin(), days.end(), '\n'), 1 + whole["days"].size());
     EXPECT_EQ(years.rig.stop().exitStatus, 0);
 }
 
