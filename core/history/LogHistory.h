@@ -49,7 +49,7 @@ struct HistoryPeriod {
 
 // Logs are untrusted input: all files of a history together are read up to this many bytes,
 // the newest first. A file that reaches the limit is read from its start up to it, the rest
-// left out. Eight years of runs every ten minutes fit.
+// left out. Ten years of runs every ten minutes fit.
 constexpr std::size_t MaxLogHistoryBytes = 32 * 1024 * 1024;
 
 // Takes each run as it is read.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 namespace tavrine::test {
 namespace {
@@ -42,6 +43,7 @@ GeneratedLogCounts writeGeneratedLogs(const std::string& logBase, const Generate
     std::mt19937 random(20210101);
     std::uniform_real_distribution<double> jitter(-0.002, 0.002);
     EventLog log(clock);
+    std::vector<std::string> files;
     double sinceAdjusted = 0; // seconds the PC clock ran on its own
     for (int run = 1; clock.now_ < end; ++run) {
         const DateTime local = localDateTime(clock.now_);
@@ -50,7 +52,7 @@ GeneratedLogCounts writeGeneratedLogs(const std::string& logBase, const Generate
         const std::string file = logFileNameFor(logBase, local, log.CsvLog);
         if (file != log.LogFileName) {
             log.LogFileName = file;
-            ++counts.files;
+            files.push_back(file);
         }
         const bool fails = plan.failEvery > 0 && run % plan.failEvery == 0;
         const bool farOff = !fails && plan.notAdjustedEvery > 0 && run % plan.notAdjustedEvery == 0;
@@ -74,11 +76,10 @@ GeneratedLogCounts writeGeneratedLogs(const std::string& logBase, const Generate
         counts.notAdjusted += logged && farOff ? 1 : 0;
         clock.now_ += std::chrono::seconds(plan.intervalSeconds);
     }
-    const std::filesystem::path base(logBase);
+    counts.files = static_cast<int>(files.size());
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(base.parent_path(), ec))
-        if (entry.path().filename().string().starts_with(base.filename().string()))
-            counts.bytes += static_cast<long long>(entry.file_size(ec));
+    for (const std::string& file : files)
+        counts.bytes += static_cast<long long>(std::filesystem::file_size(file, ec));
     return counts;
 }
 
