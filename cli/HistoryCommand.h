@@ -12,8 +12,8 @@ namespace tavrine {
 // Reads every day's log at `logBase` (see readLogHistory) and prints what it says: the summary
 // and one line a day, or with `json` one JSON object on one line. Returns the exit status (0).
 int printHistory(const std::string& logBase, bool json, std::ostream& out);
-// Prints `history`, read from the logs in `folder`, as printHistory does.
-void printLogHistory(const LogHistory& history, const std::string& folder, bool json,
-                     std::ostream& out);
+// Prints `history` and its `summary`, read from the logs in `folder`, as printHistory does.
+void printLogHistory(const LogHistory& history, const HistorySummary& summary,
+                     const std::string& folder, bool json, std::ostream& out);
 
 } // namespace tavrine

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A reply is small but for the history, which holds every run of the logs.
+// A reply is small but for the history: a few MiB, where an older service sent every run.
 constexpr std::size_t MaxReplyBytes = 256 * 1024 * 1024;
 // A run takes seconds; one that waits out the minutes around midnight takes longer.
 constexpr auto RunAnswerTimeout = 120s;
@@ -134,12 +134,11 @@ int runServiceCommand(const CommandOptions& options, CommandContext& context) {
         return memberOr<int>(run, "exitStatus", static_cast<int>(ExitServiceUnavailable));
     }
     case ServiceRequestKind::History: {
-        const Json& history = memberOrNull(*reply, "history");
-        const std::optional<LogHistory> runs = logHistoryFromJson(history);
-        if (!runs)
+        const std::optional<SentHistory> sent =
+            sentHistoryFromJson(memberOrNull(*reply, "history"));
+        if (!sent)
             return unavailable(context, socket + ": the service's history is not of its form");
-        printLogHistory(*runs, memberOr<std::string>(history, "logFolder", ""), options.json,
-                        context.out);
+        printLogHistory(sent->history, sent->summary, sent->logFolder, options.json, context.out);
         return ExitAdjusted;
     }
     case ServiceRequestKind::Watch:

@@ -181,15 +181,19 @@ void ClientServer::handle(Client& client, std::string_view line) {
         queue(client, state_.statusReply());
         return;
     case ServiceRequestKind::History: {
+        const Json busy = serviceErrorReply(ServiceError::Busy, "too much is waiting to be sent");
         if (queuedTotal() > limits_.maxQueuedTotal) {
-            queue(client, serviceErrorReply(ServiceError::Busy, "too much is waiting to be sent"));
+            queue(client, busy);
             return;
         }
-        Json reply;
-        reply["ok"] = true;
-        reply["reply"] = "history";
-        reply["history"] = history_(request);
-        queue(client, reply);
+        // The one answer that may be large is counted whole before it is queued.
+        const std::string answer =
+            R"({"ok":true,"reply":"history","history":)" + history_(request) + "}\n";
+        if (queuedTotal() + answer.size() > limits_.maxQueuedTotal) {
+            queue(client, busy);
+            return;
+        }
+        client.out += answer;
         return;
     }
     case ServiceRequestKind::Sync: {

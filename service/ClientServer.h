@@ -31,8 +31,9 @@ struct ClientLimits {
     // Unsent bytes beyond which a client's further requests wait until it reads; a watcher
     // that falls this far behind is dropped.
     std::size_t maxQueuedBytes = 256 * 1024;
-    // Unsent bytes of all clients together beyond which a history request is answered "busy".
-    std::size_t maxQueuedTotal = 32 * 1024 * 1024;
+    // Unsent bytes of all clients together that a history answer may not take past (counted
+    // with it); else it is answered "busy".
+    std::size_t maxQueuedTotal = 16 * 1024 * 1024;
     // A client that neither completes a request nor takes its answer for this long is closed;
     // so is a watcher that leaves its events unread so long.
     std::int64_t idleNs = 10'000'000'000;
@@ -40,8 +41,8 @@ struct ClientLimits {
 
 class ClientServer {
 public:
-    // The history reply's "history" member for a request.
-    using HistoryReader = std::function<Json(const ServiceRequest&)>;
+    // The history reply's "history" member for a request, as JSON text.
+    using HistoryReader = std::function<std::string(const ServiceRequest&)>;
 
     // Serves on `listenFd` (listening and non-blocking; the server closes it).
     ClientServer(int listenFd, ServiceState& state, const Clock& clock, HistoryReader history,

@@ -1,14 +1,14 @@
 #include "service/ServiceMain.h"
 
 #include "core/UConst.h"
-#include "core/history/HistoryJson.h"
-#include "core/history/HistorySummary.h"
 #include "core/protocol/ServiceProtocol.h"
 #include "core/report/ExitStatus.h"
 #include "core/report/UsageError.h"
 #include "core/settings/SystemSettings.h"
 #include "core/system/FileSizeLimit.h"
+#include "core/system/FreedMemory.h"
 #include "service/ClientServer.h"
+#include "service/HistoryAnswers.h"
 #include "service/ListeningSocket.h"
 #include "service/PortSharing.h"
 #include "service/ServiceLoop.h"
@@ -34,16 +34,6 @@ struct ServiceOptions {
     std::string logDirectory = "/var/log/tavrine";
     bool foreground = false;
 };
-
-// The runs of the logs, those of a request's period only.
-Json historyOf(const std::string& logBase, const ServiceRequest& request) {
-    LogHistory history = readLogHistory(logBase);
-    std::erase_if(history.runs, [&](const HistoryRun& run) {
-        return (request.from && run.time.days < request.from->days) ||
-               (request.to && run.time.days >= request.to->days + 1);
-    });
-    return historyJsonObject(history, summariseHistory(history.runs), logFolderOf(logBase));
-}
 
 // Away from the terminal that started it: a child in a session of its own, standard streams
 // on /dev/null. The parent returns true and ends.
@@ -125,10 +115,13 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
     // Before any thread starts: a fork copies only the calling thread.
     if (!options.foreground && detach()) return 0;
 
+    // A history answer of years of logs needs MB for a moment; months later the service is
+    // still at its size.
+    returnLargeBlocksWhenFreed();
     ServiceSignals signals;
     ServiceState state;
     ClientServer server(socket.fd, state, context.clock, [&](const ServiceRequest& request) {
-        return historyOf(places.logBase, request);
+        return historyAnswer(places.logBase, request);
     });
     SystemdNotify notify;
     ServiceLoop loop(loaded.settings, places, context.clock, state, signals, notify, context.err);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 namespace tavrine {
 namespace {
@@ -13,13 +12,21 @@ struct Pair {
     double adjustment; // this one
 };
 
-double median(std::vector<double> values) {
+// Of values in any order (which it changes).
+double median(std::vector<double>& values) {
     const std::size_t middle = values.size() / 2;
     std::nth_element(values.begin(), values.begin() + middle, values.end());
     double value = values[middle];
     if (values.size() % 2 == 0)
         value = (value + *std::max_element(values.begin(), values.begin() + middle)) / 2;
     return value;
+}
+
+// Of pairs sorted by their distance.
+double medianDistance(std::vector<Pair>::const_iterator begin,
+                      std::vector<Pair>::const_iterator end) {
+    const auto middle = begin + (end - begin) / 2;
+    return (end - begin) % 2 ? middle->seconds : (middle->seconds + (middle - 1)->seconds) / 2;
 }
 
 // Groups of pairs whose distances lie within a factor 1.25 of each other.
@@ -36,29 +43,34 @@ struct Group {
     double weight;
 };
 
-// Adjustment = -rate × seconds - constant, fitted through the groups' medians, each weighted by
-// its number of pairs. Empty when the groups do not spread far enough.
-std::optional<ClockDrift> fitLine(const std::vector<Pair>& pairs) {
-    std::vector<double> distances;
-    for (const Pair& p : pairs)
-        distances.push_back(p.seconds);
-    const double usual = median(distances);
-    std::map<long, std::vector<Pair>> byDistance;
-    for (const Pair& p : pairs)
-        if (p.seconds <= usual * LongestUsualDistance)
-            byDistance[std::lround(std::log(p.seconds) / std::log(GroupFactor))].push_back(p);
+long groupOf(double seconds) {
+    return std::lround(std::log(seconds) / std::log(GroupFactor));
+}
 
+// Adjustment = -rate × seconds - constant, fitted through the groups' medians, each weighted by
+// its number of pairs. Empty when the groups do not spread far enough. Sorts the pairs by their
+// distance; years of runs hold many, so no copy of them is made.
+std::optional<ClockDrift> fitLine(std::vector<Pair>& pairs) {
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& a, const Pair& b) { return a.seconds < b.seconds; });
+    const double usual = medianDistance(pairs.begin(), pairs.end());
+    const auto usualEnd =
+        std::upper_bound(pairs.begin(), pairs.end(), usual * LongestUsualDistance,
+                         [](double seconds, const Pair& p) { return seconds < p.seconds; });
     std::vector<Group> groups;
+    std::vector<double> adjustments;
     int used = 0;
-    for (const auto& [key, members] : byDistance) {
-        if (members.size() < MinGroupPairs) continue;
-        std::vector<double> seconds, adjustments;
-        for (const Pair& p : members) {
-            seconds.push_back(p.seconds);
-            adjustments.push_back(p.adjustment);
-        }
-        groups.push_back({median(seconds), median(adjustments), double(members.size())});
-        used += static_cast<int>(members.size());
+    for (auto begin = pairs.begin(), end = begin; begin != usualEnd; begin = end) {
+        const long group = groupOf(begin->seconds);
+        end = std::find_if(begin, usualEnd,
+                           [&](const Pair& p) { return groupOf(p.seconds) != group; });
+        const auto members = static_cast<std::size_t>(end - begin);
+        if (members < MinGroupPairs) continue;
+        adjustments.clear();
+        for (auto p = begin; p != end; ++p)
+            adjustments.push_back(p->adjustment);
+        groups.push_back({medianDistance(begin, end), median(adjustments), double(members)});
+        used += static_cast<int>(members);
     }
     if (groups.size() < 2) return std::nullopt;
     auto [shortest, longest] =
@@ -87,13 +99,14 @@ std::optional<ClockDrift> fitLine(const std::vector<Pair>& pairs) {
 
 } // namespace
 
-std::optional<ClockDrift> estimateClockDrift(const std::vector<HistoryRun>& runs) {
+std::optional<ClockDrift> estimateClockDrift(const std::vector<RunMark>& runs) {
     std::vector<Pair> pairs;
-    const HistoryRun* previous = nullptr;
-    for (const HistoryRun& run : runs) {
+    pairs.reserve(runs.size());
+    const RunMark* previous = nullptr;
+    for (const RunMark& run : runs) {
         if (run.result != RunResult::Adjusted) continue;
         if (previous != nullptr) {
-            const double seconds = (run.time.days - previous->time.days) * 86400.0;
+            const double seconds = (run.days - previous->days) * 86400.0;
             if (seconds >= MinDriftPairSeconds) pairs.push_back({seconds, run.adjustmentSeconds});
         }
         previous = &run;
@@ -110,22 +123,48 @@ std::optional<ClockDrift> estimateClockDrift(const std::vector<HistoryRun>& runs
 }
 
 HistorySummary summariseHistory(const std::vector<HistoryRun>& runs) {
+    return summariseMarks(std::vector<RunMark>(runs.begin(), runs.end()));
+}
+
+HistorySummary summariseMarks(std::vector<RunMark> runs) {
+    // Runs of one time count alike whatever their order: no stable sort's buffer.
+    std::sort(runs.begin(), runs.end(),
+              [](const RunMark& a, const RunMark& b) { return a.days < b.days; });
     HistorySummary summary;
-    for (const HistoryRun& run : runs) {
+    std::vector<double> adjustments; // of the day
+    for (const RunMark& run : runs) {
+        // The whole days of a date-time value are its date, before 1899 too.
+        const double day = std::trunc(run.days);
+        if (summary.days.empty() || summary.days.back().day.days != day) {
+            if (!adjustments.empty()) summary.days.back().medianAdjustment = median(adjustments);
+            adjustments.clear();
+            summary.days.emplace_back().day = DateTime{day};
+        }
+        HistoryDay& today = summary.days.back();
         ++summary.runs;
+        ++today.runs;
         switch (run.result) {
         case RunResult::Adjusted:
             ++summary.adjusted;
+            ++today.adjusted;
+            adjustments.push_back(run.adjustmentSeconds);
             break;
         case RunResult::NotAdjusted:
             ++summary.notAdjusted;
+            ++today.notAdjusted;
             break;
         case RunResult::Failed:
             ++summary.failed;
+            ++today.failed;
             break;
         }
     }
-    if (summary.runs > 0) summary.failedShare = static_cast<double>(summary.failed) / summary.runs;
+    if (!adjustments.empty()) summary.days.back().medianAdjustment = median(adjustments);
+    if (summary.runs > 0) {
+        summary.failedShare = static_cast<double>(summary.failed) / summary.runs;
+        summary.first = DateTime{runs.front().days};
+        summary.last = DateTime{runs.back().days};
+    }
     summary.drift = estimateClockDrift(runs);
     return summary;
 }

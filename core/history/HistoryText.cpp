@@ -2,8 +2,6 @@
 
 #include "core/rtl/DateTimeText.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace tavrine {
@@ -43,8 +41,8 @@ std::vector<std::string> historySummaryLines(const LogHistory& history,
     }
     lines.push_back(format("Runs: %d from %s to %s: %d adjusted, %d not adjusted (Don't Adjust), "
                            "%d failed (%.1f %%).",
-                           summary.runs, dateOf(history.runs.front().time).c_str(),
-                           dateOf(history.runs.back().time).c_str(), summary.adjusted,
+                           summary.runs, dateOf(summary.first.value_or(DateTime{})).c_str(),
+                           dateOf(summary.last.value_or(DateTime{})).c_str(), summary.adjusted,
                            summary.notAdjusted, summary.failed, summary.failedShare * 100));
     std::string files =
         format("Read %d log file%s in ", history.filesRead, history.filesRead == 1 ? "" : "s") +
@@ -64,34 +62,18 @@ std::vector<std::string> historySummaryLines(const LogHistory& history,
     return lines;
 }
 
-std::vector<std::string> historyDayLines(const LogHistory& history) {
+std::vector<std::string> historyDayLines(const HistorySummary& summary) {
     std::vector<std::string> lines;
-    if (history.runs.empty()) return lines;
+    if (summary.days.empty()) return lines;
     lines.push_back("date        runs  adjusted   not  failed  median adjustment");
-    auto day = history.runs.begin();
-    while (day != history.runs.end()) {
-        const std::string date = dateOf(day->time);
-        auto next = std::find_if(day, history.runs.end(),
-                                 [&](const HistoryRun& r) { return dateOf(r.time) != date; });
-        int counts[3] = {0, 0, 0};
-        std::vector<double> adjustments;
-        for (auto run = day; run != next; ++run) {
-            ++counts[static_cast<int>(run->result)];
-            if (run->result == RunResult::Adjusted) adjustments.push_back(run->adjustmentSeconds);
-        }
-        std::string median = "-";
-        if (!adjustments.empty()) {
-            std::sort(adjustments.begin(), adjustments.end());
-            const std::size_t middle = adjustments.size() / 2;
-            const double value = adjustments.size() % 2
-                                     ? adjustments[middle]
-                                     : (adjustments[middle - 1] + adjustments[middle]) / 2;
-            median = format("%+.4f s", value);
-        }
-        lines.push_back(format("%s  %4d  %8d  %4d  %6d  %s", date.c_str(),
-                               static_cast<int>(next - day), counts[0], counts[1], counts[2],
-                               median.c_str()));
-        day = next;
+    if (summary.daysLeftOut > 0)
+        lines.push_back(format("(%d older day%s left out)", summary.daysLeftOut,
+                               summary.daysLeftOut == 1 ? "" : "s"));
+    for (const HistoryDay& day : summary.days) {
+        const std::string median =
+            day.medianAdjustment ? format("%+.4f s", *day.medianAdjustment) : "-";
+        lines.push_back(format("%s  %4d  %8d  %4d  %6d  %s", dateOf(day.day).c_str(), day.runs,
+                               day.adjusted, day.notAdjusted, day.failed, median.c_str()));
     }
     return lines;
 }

@@ -16,8 +16,8 @@ std::vector<std::string> historySummaryLines(const LogHistory& history,
                                              const HistorySummary& summary,
                                              const std::string& folder);
 
-// One line a day, in time order: "2026/12/15  runs 24  adjusted 23  not 0  failed 1  median
-// -0.1441 s", with a heading line first; nothing without runs.
-std::vector<std::string> historyDayLines(const LogHistory& history);
+// One line a day, in time order: "2026/12/15    24        23     0       1  -0.1441 s", with a
+// heading line first (and how many older days were left out); nothing without runs.
+std::vector<std::string> historyDayLines(const HistorySummary& summary);
 
 } // namespace tavrine

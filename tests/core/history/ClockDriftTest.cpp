@@ -24,10 +24,10 @@ HistoryRun other(double hours, RunResult result) {
 TEST(ClockDrift, ComesFromConsecutiveAdjustmentsAndTheirMedian) {
     // Every hour the clock was set back 0.144 s: it gains 40 ppm. A first large set, a set
     // after a day switched off and one by hand seconds after another change nothing.
-    std::vector<HistoryRun> runs = {adjusted(0, 42.5),   adjusted(1, -0.144),
-                                    adjusted(2, -0.144), other(3, RunResult::Failed),
-                                    adjusted(4, -0.288), adjusted(4 + 10.0 / 3600, -0.003),
-                                    adjusted(30, 5.0),   adjusted(31, -0.144)};
+    std::vector<RunMark> runs = {adjusted(0, 42.5),   adjusted(1, -0.144),
+                                 adjusted(2, -0.144), other(3, RunResult::Failed),
+                                 adjusted(4, -0.288), adjusted(4 + 10.0 / 3600, -0.003),
+                                 adjusted(30, 5.0),   adjusted(31, -0.144)};
     const auto drift = estimateClockDrift(runs);
     ASSERT_TRUE(drift);
     EXPECT_NEAR(drift->ppm, 40.0, 1e-6);
@@ -39,7 +39,7 @@ TEST(ClockDrift, ComesFromConsecutiveAdjustmentsAndTheirMedian) {
 // Every adjustment also carries the time reply's own time on the line (here 10 ms): runs at
 // two distances tell it apart from the drift; runs always one hour apart cannot.
 TEST(ClockDrift, TellsTheConstantPartApartWhenRunsComeAtDifferentDistances) {
-    std::vector<HistoryRun> runs = {adjusted(0, 42.5)};
+    std::vector<RunMark> runs = {adjusted(0, 42.5)};
     double hours = 0;
     for (int i = 0; i < 12; ++i) {
         const double step = i % 3 == 2 ? 2 : 1;
