@@ -16,6 +16,12 @@ struct ServiceHistory {
     std::string problem;   // why there is no history, in words; empty when there is one
 };
 
+// What a history request got: the service's reply line, or why none came.
+struct ServiceHistoryReply {
+    std::string line;    // the reply, not yet read
+    std::string problem; // why there is none, in words; empty when it came
+};
+
 // One line from the service, the answer to a history request (read by logHistoryFromJson:
 // points of another form are left out, counted as skipped lines).
 ServiceHistory serviceHistoryOf(std::string_view replyLine);
