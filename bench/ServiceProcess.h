@@ -25,6 +25,7 @@ public:
     // Sends one request line and returns the reply line (empty when none came in `timeout`).
     std::string request(const std::string& line, std::chrono::milliseconds timeout) const;
     pid_t pid() const { return pid_; }
+    const std::string& socketPath() const { return socketPath_; }
 
 private:
     void end();

@@ -88,7 +88,39 @@ void measureCommand(const std::string& dir, const std::string& logFolder) {
                 done.status == 0 ? "" : "  (failed)");
 }
 
-void measureService(const std::string& dir, const std::string& logFolder) {
+// The window's History on `source` (a log base, or "--service" and a socket).
+void measureWindow(const std::string& dir, const std::vector<std::string>& source,
+                   const std::vector<std::string>& platform) {
+    const std::string label = source.size() == 1 ? "window's History" : "  window, from it";
+    if (std::string(TAVRINE_HISTORY_WINDOW_PATH).empty()) {
+        std::printf("  %s: not built (no Qt)\n", label.c_str());
+        return;
+    }
+    const std::string out = dir + "/window.out";
+    std::vector<std::string> command{TAVRINE_HISTORY_WINDOW_PATH};
+    command.insert(command.end(), source.begin(), source.end());
+    const auto start = Steady::now();
+    const pid_t pid = spawnWithoutClockRight(command, platform, out);
+    const Finished done = waitFor(pid, start);
+    const std::string text = readAll(out);
+    const long long drawnMs = numberAfter(text, "drawnMs "),
+                    stallMs = numberAfter(text, "stallMs ");
+    const long long before = numberAfter(text, "residentBeforeKiB ");
+    const long long after = numberAfter(text, "residentAfterKiB ");
+    const long long peak = numberAfter(text, "peakKiB ");
+    if (done.status != 0 || drawnMs < 0) {
+        std::printf("  %s: failed: %s%s\n", label.c_str(), text.c_str(),
+                    readAll(out + ".err").c_str());
+        return;
+    }
+    std::printf("  %-26s %7.2f s   +%6.1f MB (peak +%.1f MB), the event loop "
+                "stood still %.2f s at most, %lld points\n",
+                label.c_str(), drawnMs / 1000.0, mib(after - before), mib(peak - before),
+                stallMs / 1000.0, numberAfter(text, "points "));
+}
+
+void measureService(const std::string& dir, const std::string& logFolder,
+                    const std::vector<std::string>& platform) {
     try {
         const ServiceProcess service(TAVRINED_SIM_PATH, dir, logFolder);
         const std::string pid = std::to_string(service.pid());
@@ -103,36 +135,11 @@ void measureService(const std::string& dir, const std::string& logFolder) {
                     "held %5.1f MB, reply %5.1f MB, runs %lld\n",
                     seconds, mib(peakKiB), mib(startKiB), mib(heldKiB),
                     static_cast<double>(reply.size()) / 1048576.0, numberAfter(reply, "\"runs\":"));
+        std::fflush(stdout);
+        measureWindow(dir, {"--service", service.socketPath()}, platform);
     } catch (const std::exception& e) {
         std::printf("  service: %s\n", e.what());
     }
-}
-
-void measureWindow(const std::string& dir, const std::string& logBase,
-                   const std::vector<std::string>& platform) {
-    if (std::string(TAVRINE_HISTORY_WINDOW_PATH).empty()) {
-        std::printf("  window's History: not built (no Qt)\n");
-        return;
-    }
-    const std::string out = dir + "/window.out";
-    const auto start = Steady::now();
-    const pid_t pid = spawnWithoutClockRight({TAVRINE_HISTORY_WINDOW_PATH, logBase}, platform, out);
-    const Finished done = waitFor(pid, start);
-    const std::string text = readAll(out);
-    const long long drawnMs = numberAfter(text, "drawnMs "),
-                    stallMs = numberAfter(text, "stallMs ");
-    const long long before = numberAfter(text, "residentBeforeKiB ");
-    const long long after = numberAfter(text, "residentAfterKiB ");
-    const long long peak = numberAfter(text, "peakKiB ");
-    if (done.status != 0 || drawnMs < 0) {
-        std::printf("  window's History: failed: %s%s\n", text.c_str(),
-                    readAll(out + ".err").c_str());
-        return;
-    }
-    std::printf("  window's History           %7.2f s   +%6.1f MB (peak +%.1f MB), the event loop "
-                "stood still %.2f s at most, %lld points\n",
-                drawnMs / 1000.0, mib(after - before), mib(peak - before), stallMs / 1000.0,
-                numberAfter(text, "points "));
 }
 
 // An X server of the benchmark's own on a display it picks itself, stopped by its id.
@@ -225,10 +232,10 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         measureCommand(dir, logFolder);
         std::fflush(stdout);
-        measureWindow(dir, logBase, platform);
+        measureWindow(dir, {logBase}, platform);
         std::fflush(stdout);
         // Last: the service's own first run adds to the logs.
-        measureService(dir, logFolder);
+        measureService(dir, logFolder, platform);
         std::fflush(stdout);
         std::filesystem::remove_all(dir);
     }

@@ -1,7 +1,9 @@
-// The History window as the program opens it, on the logs at a log base, in a process of its
-// own: prints how long the event loop stood still at most, when the history was drawn, and
-// what the window's memory grew by. Usage: tavrine-bench-history-window LOGBASE
+// The History window as the program opens it, in a process of its own, on the logs at a log
+// base or on the answer of the service at a socket: prints when the history was drawn, how long
+// the event loop stood still at most, and what the window's memory grew by.
+// Usage: tavrine-bench-history-window LOGBASE | --service SOCKET
 #include "app/HistoryWindow.h"
+#include "app/QtServiceLink.h"
 #include "bench/ProcessMemory.h"
 
 #include <QApplication>
@@ -12,12 +14,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 using tavrine::bench::statusKiB;
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s LOGBASE\n", argv[0]);
+    const bool service = argc == 3 && std::string(argv[1]) == "--service";
+    if (argc != 2 && !service) {
+        std::fprintf(stderr, "usage: %s LOGBASE | --service SOCKET\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -44,7 +48,11 @@ int main(int argc, char* argv[]) {
     });
     turns.start(10);
     clock.start();
-    window.showHistory(argv[1]);
+    tavrine::QtServiceLink link(service ? argv[2] : "", [](const auto&) {});
+    if (service)
+        link.askHistory(window.awaitServiceHistory(QStringLiteral("Asking the service...")));
+    else
+        window.showHistory(argv[1]);
     while (!window.summaryText().contains(QStringLiteral("Runs: ")) && clock.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     window.grab(); // drawn
