@@ -1,8 +1,8 @@
 #include "app/HistoryWindow.h"
 
-#include "core/history/HistorySummary.h"
-#include "core/history/HistoryText.h"
-#include "core/history/LogHistory.h"
+#include "app/HistoryLoader.h"
+#include "app/HistoryMarkers.h"
+#include "app/PreparedHistory.h"
 #include "core/rtl/DateTimeText.h"
 
 #include <QChart>
@@ -13,25 +13,16 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QPointer>
 #include <QScatterSeries>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tavrine {
 namespace {
-
-// Local date-time value to the chart's milliseconds since the epoch.
-qint64 chartTime(DateTime t) {
-    const double whole = std::floor(t.days);
-    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
-    const QTime time =
-        QTime(0, 0).addMSecs(static_cast<int>(std::lround((t.days - whole) * 86400000.0)));
-    return QDateTime(date, time).toMSecsSinceEpoch();
-}
 
 QScatterSeries* makeSeries(const QString& name, QScatterSeries::MarkerShape shape, QColor color,
                            qreal size) {
@@ -42,18 +33,6 @@ QScatterSeries* makeSeries(const QString& name, QScatterSeries::MarkerShape shap
     series->setColor(color);
     series->setBorderColor(color.darker(130));
     return series;
-}
-
-// The scale: most adjustments, not the few far ones (a first set of a minute would flatten a
-// month of tenths of a second into a line); zero always on it.
-std::pair<double, double> scaleFor(std::vector<double> values) {
-    if (values.empty()) return {-1, 1};
-    std::sort(values.begin(), values.end());
-    const std::size_t cut = values.size() >= 20 ? values.size() / 50 : 0;
-    double low = std::min(0.0, values[cut]);
-    double high = std::max(0.0, values[values.size() - 1 - cut]);
-    const double pad = std::max((high - low) * 0.15, 0.005);
-    return {low - pad, high + pad};
 }
 
 } // namespace
@@ -76,12 +55,19 @@ HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                               QScatterSeries::MarkerShapeTriangle, QColor(255, 127, 14), 9);
     failed_ = makeSeries(QStringLiteral("Error (bottom)"), QScatterSeries::MarkerShapeRectangle,
                          QColor(214, 39, 40), 7);
-    for (QScatterSeries* series : {adjusted_, beyondScale_, notAdjusted_, failed_}) {
+    // The series give the legend its entries; the markers draw their points.
+    for (QScatterSeries* series : {adjusted_, beyondScale_, notAdjusted_, failed_})
         chart_->addSeries(series);
-        connect(series, &QScatterSeries::hovered, this, &HistoryWindow::showTip);
-    }
+    markers_ = new HistoryMarkers(chart_, {adjusted_, beyondScale_, notAdjusted_, failed_});
+    connect(markers_, &HistoryMarkers::hovered, this, &HistoryWindow::showTip);
     view_ = new QChartView(chart_, this);
     view_->setRenderHint(QPainter::Antialiasing);
+    loader_ = new HistoryLoader(
+        [this](PreparedHistory& history) {
+            draw(history);
+            emit shown();
+        },
+        this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(summary_);
@@ -89,60 +75,64 @@ HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void HistoryWindow::showHistory(const std::string& logBase) {
-    showHistory(readLogHistory(logBase), logFolderOf(logBase));
+    ++asks_;
+    showWaiting(QStringLiteral("Reading the logs in %1...")
+                    .arg(QString::fromStdString(logFolderOf(logBase))));
+    loader_->load([logBase] { return prepareLogHistory(logBase); });
 }
 
-void HistoryWindow::showHistory(const LogHistory& history, const std::string& folder) {
-    const HistorySummary summary = summariseHistory(history.runs);
-    QStringList lines;
-    for (const std::string& line : historySummaryLines(history, summary, folder))
-        lines << QString::fromStdString(line);
-    summary_->setText(lines.join('\n'));
-    plot(history.runs);
+std::function<void(ServiceHistoryReply)> HistoryWindow::awaitServiceHistory(const QString& text) {
+    const int asked = ++asks_;
+    loader_->drop();
+    showWaiting(text);
+    return [window = QPointer<HistoryWindow>(this), asked](ServiceHistoryReply reply) {
+        if (!window || window->asks_ != asked) return;
+        window->loader_->load([reply = std::move(reply)] { return prepareServiceHistory(reply); });
+    };
 }
 
-void HistoryWindow::showText(const QString& text) {
-    summary_->setText(text);
-    plot({});
+void HistoryWindow::showWaiting(const QString& text) {
+    PreparedHistory none = preparedText(text);
+    draw(none);
 }
 
-void HistoryWindow::plot(const std::vector<HistoryRun>& runs) {
-    std::vector<double> values;
-    for (const HistoryRun& run : runs)
-        if (run.result == RunResult::Adjusted) values.push_back(run.adjustmentSeconds);
+void HistoryWindow::draw(PreparedHistory& history) {
+    summary_->setText(history.summary);
+    runs_ = std::move(history.runs);
+
     auto* seconds = new QValueAxis;
-    const auto [lowest, highest] = scaleFor(values);
-    seconds->setRange(lowest, highest);
+    seconds->setRange(history.scaleLow, history.scaleHigh);
     seconds->applyNiceNumbers(); // round ticks; the range may grow a little
     seconds->setTitleText(QStringLiteral("Adjustment (s)"));
     const double low = seconds->min(), high = seconds->max();
     const double band = (high - low) * 0.03;
 
-    QList<QPointF> adjusted, beyond, notAdjusted, failed;
-    tips_.clear();
-    for (const HistoryRun& run : runs) {
-        const qint64 x = chartTime(run.time);
-        tips_.insert(x, QString::fromStdString(logTimeStamp(run.time) + "\n" + run.text));
+    std::vector<HistoryMarkers::Point> adjusted, beyond, notAdjusted, failed;
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        const HistoryRun& run = runs_[i];
+        const double x = static_cast<double>(history.times[i]);
+        const int index = static_cast<int>(i);
         switch (run.result) {
         case RunResult::Adjusted:
             if (run.adjustmentSeconds < low || run.adjustmentSeconds > high)
-                beyond.append({double(x),
-                               std::clamp(run.adjustmentSeconds, low + band / 2, high - band / 2)});
+                beyond.push_back(
+                    {{x, std::clamp(run.adjustmentSeconds, low + band / 2, high - band / 2)},
+                     index});
             else
-                adjusted.append({double(x), run.adjustmentSeconds});
+                adjusted.push_back({{x, run.adjustmentSeconds}, index});
             break;
         case RunResult::NotAdjusted:
-            notAdjusted.append({double(x), high - band});
+            notAdjusted.push_back({{x, high - band}, index});
             break;
         case RunResult::Failed:
-            failed.append({double(x), low + band});
+            failed.push_back({{x, low + band}, index});
             break;
         }
     }
-    adjusted_->replace(adjusted);
-    beyondScale_->replace(beyond);
-    notAdjusted_->replace(notAdjusted);
-    failed_->replace(failed);
+    markers_->setPoints(adjusted_, std::move(adjusted));
+    markers_->setPoints(beyondScale_, std::move(beyond));
+    markers_->setPoints(notAdjusted_, std::move(notAdjusted));
+    markers_->setPoints(failed_, std::move(failed));
 
     for (QAbstractAxis* axis : chart_->axes())
         chart_->removeAxis(axis);
@@ -154,9 +144,8 @@ void HistoryWindow::plot(const std::vector<HistoryRun>& runs) {
 
     const qint64 day = 86400000;
     const qint64 first =
-        runs.empty() ? QDateTime::currentMSecsSinceEpoch() - day : chartTime(runs.front().time);
-    const qint64 last =
-        runs.empty() ? first + day : std::max(chartTime(runs.back().time), first + 1);
+        runs_.empty() ? QDateTime::currentMSecsSinceEpoch() - day : history.times.front();
+    const qint64 last = runs_.empty() ? first + day : std::max(history.times.back(), first + 1);
     const qint64 margin = std::max<qint64>((last - first) / 50, 60000);
 
     auto* zero = new QLineSeries;
@@ -179,15 +168,24 @@ void HistoryWindow::plot(const std::vector<HistoryRun>& runs) {
         series->attachAxis(dates);
         series->attachAxis(seconds);
     }
+    markers_->setRanges(double(first - margin), double(last + margin), low, high);
 }
 
-void HistoryWindow::showTip(const QPointF& point, bool entered) {
-    if (!entered) {
+QString HistoryWindow::tipOf(int run) const {
+    const HistoryRun& shown = runs_[static_cast<std::size_t>(run)];
+    return QString::fromStdString(logTimeStamp(shown.time) + "\n" + shown.text);
+}
+
+void HistoryWindow::showTip(int run) {
+    if (run < 0)
         QToolTip::hideText();
-        return;
-    }
-    const auto tip = tips_.constFind(static_cast<qint64>(point.x()));
-    if (tip != tips_.constEnd()) QToolTip::showText(QCursor::pos(), *tip, view_);
+    else
+        QToolTip::showText(QCursor::pos(), tipOf(run), view_);
+}
+
+QString HistoryWindow::tipAt(const QPoint& viewPoint) const {
+    const int run = markers_->runAt(chart_->mapFromScene(view_->mapToScene(viewPoint)));
+    return run < 0 ? QString() : tipOf(run);
 }
 
 QString HistoryWindow::summaryText() const {
@@ -195,8 +193,8 @@ QString HistoryWindow::summaryText() const {
 }
 
 HistoryWindow::Plotted HistoryWindow::plotted() const {
-    return {static_cast<int>(adjusted_->count()), static_cast<int>(beyondScale_->count()),
-            static_cast<int>(notAdjusted_->count()), static_cast<int>(failed_->count())};
+    return {markers_->count(adjusted_), markers_->count(beyondScale_),
+            markers_->count(notAdjusted_), markers_->count(failed_)};
 }
 
 } // namespace tavrine

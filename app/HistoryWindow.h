@@ -1,10 +1,14 @@
 // The "History" window: the runs in the program's logs as a plot of adjustment against date,
-// with the PC clock's drift and the share of failed runs above it.
+// with the PC clock's drift and the share of failed runs above it. Logs and the service's
+// answers are read off the GUI thread (years of runs take a while): the window says what it
+// waits for meanwhile, and shows only the latest history asked for.
 #pragma once
 
-#include <QHash>
+#include "app/ServiceHistory.h"
+
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +19,9 @@ class QScatterSeries;
 
 namespace tavrine {
 
-struct HistoryRun;
-struct LogHistory;
+class HistoryLoader;
+class HistoryMarkers;
+struct PreparedHistory;
 
 class HistoryWindow : public QWidget {
     Q_OBJECT
@@ -25,11 +30,10 @@ public:
 
     // Reads every day's log at `logBase` anew (see readLogHistory) and shows it.
     void showHistory(const std::string& logBase);
-    // Shows runs read elsewhere (the service's); `folder` is where their logs lie.
-    void showHistory(const LogHistory& history, const std::string& folder);
-    // Shows `text` in place of a summary, and no runs: while a history is on its way, or why
-    // none came.
-    void showText(const QString& text);
+    // Shows `text` until the answer to a history request to the service comes: the function
+    // returned takes it (on the GUI thread). It does nothing once a later history was asked
+    // for or the window is gone.
+    std::function<void(ServiceHistoryReply)> awaitServiceHistory(const QString& text);
 
     // What the window shows, for tests.
     QString summaryText() const;
@@ -40,10 +44,20 @@ public:
         int failed = 0;
     };
     Plotted plotted() const;
+    // The tip of the run whose marker lies under `viewPoint` (of the plot's view), as holding
+    // the mouse there shows it; empty where there is none.
+    QString tipAt(const QPoint& viewPoint) const;
+
+signals:
+    // The latest history asked for is shown, or why there is none.
+    void shown();
 
 private:
-    void plot(const std::vector<HistoryRun>& runs);
-    void showTip(const QPointF& point, bool entered);
+    // `text` in place of a summary, and no runs, while a history is on its way.
+    void showWaiting(const QString& text);
+    void draw(PreparedHistory& history);
+    QString tipOf(int run) const;
+    void showTip(int run);
 
     QLabel* summary_;
     QChart* chart_;
@@ -52,8 +66,11 @@ private:
     QScatterSeries* beyondScale_;
     QScatterSeries* notAdjusted_;
     QScatterSeries* failed_;
-    // Each point's time (ms since the epoch) to its run's tip.
-    QHash<qint64, QString> tips_;
+    HistoryMarkers* markers_;
+    HistoryLoader* loader_;
+    int asks_ = 0; // histories asked for: an answer to an earlier one is not shown
+    // The runs shown, for their tips.
+    std::vector<HistoryRun> runs_;
 };
 
 } // namespace tavrine

@@ -12,12 +12,6 @@ ServiceRequest requestOf(ServiceRequestKind kind) {
     return request;
 }
 
-ServiceHistory noHistory(const std::string& reason) {
-    ServiceHistory none;
-    none.problem = reason;
-    return none;
-}
-
 } // namespace
 
 QtServiceLink::QtServiceLink(const std::string& socketPath, Deliver deliver)
@@ -51,10 +45,16 @@ void QtServiceLink::leave() {
         socket->close();
 }
 
-void QtServiceLink::askHistory(std::function<void(const ServiceHistory&)> answered) {
+void QtServiceLink::askHistory(std::function<void(ServiceHistoryReply)> answered) {
     auto* socket = new ServiceSocket(
-        true, [answered](const std::string& line) { answered(serviceHistoryOf(line)); },
-        [answered](const std::string& reason) { answered(noHistory(reason)); }, &connections_);
+        true,
+        [answered](const std::string& line) {
+            answered({line, {}});
+        },
+        [answered](const std::string& reason) {
+            answered({{}, reason});
+        },
+        &connections_);
     send(socket, requestOf(ServiceRequestKind::History));
 }
 

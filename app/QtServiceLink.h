@@ -30,9 +30,10 @@ public:
     void askRun() override;
     void leave() override;
 
-    // The history of the service's logs; `answered` runs once, with it or with why there is
-    // none. Not tied to following: the window may ask whenever the History window opens.
-    void askHistory(std::function<void(const ServiceHistory&)> answered);
+    // The history of the service's logs; `answered` runs once, with the reply line (read by
+    // serviceHistoryOf, off the GUI thread: years of runs take a while) or with why none came.
+    // Not tied to following: the window may ask whenever the History window opens.
+    void askHistory(std::function<void(ServiceHistoryReply)> answered);
 
 private:
     // A connection whose lines and end go to the form, as answers to a request of `kind`.

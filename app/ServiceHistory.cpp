@@ -19,13 +19,14 @@ ServiceHistory serviceHistoryOf(std::string_view replyLine) {
         return out;
     }
     const Json& object = memberOrNull(*reply, "history");
-    std::optional<LogHistory> history = logHistoryFromJson(object);
-    if (!history) {
+    std::optional<SentHistory> sent = sentHistoryFromJson(object);
+    if (!sent) {
         out.problem = "the service's answer holds no history";
         return out;
     }
-    out.history = std::move(*history);
-    out.logFolder = memberOr<std::string>(object, "logFolder", "");
+    out.history = std::move(sent->history);
+    out.summary = std::move(sent->summary);
+    out.logFolder = std::move(sent->logFolder);
     return out;
 }
 

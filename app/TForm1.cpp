@@ -24,7 +24,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -211,16 +210,8 @@ void TForm1::showHistory() {
 }
 
 void TForm1::showServiceHistory() {
-    history_->showText(QStringLiteral("Asking the service for its history..."));
-    QPointer<HistoryWindow> window = history_;
-    serviceLink_->askHistory([window](const ServiceHistory& answer) {
-        if (!window) return;
-        if (answer.problem.empty())
-            window->showHistory(answer.history, answer.logFolder);
-        else
-            window->showText(
-                QStringLiteral("The service gave no history: %1").arg(text(answer.problem)));
-    });
+    serviceLink_->askHistory(
+        history_->awaitServiceHistory(QStringLiteral("Asking the service for its history...")));
 }
 
 QString TForm1::trayToolTip() const {

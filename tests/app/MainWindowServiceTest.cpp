@@ -170,5 +170,34 @@ TEST(MainWindowService, TheHistoryComesFromTheService) {
     EXPECT_EQ(rig.service.countOf("history"), 1);
 }
 
+// A long period's answer holds an even share of its runs as points: the summary still tells of
+// every run, as the answer's counts do.
+TEST(MainWindowService, AThinnedHistoryStillCountsEveryRun) {
+    ServiceWindowRig rig;
+    test::TempDir serviceLogs;
+    const std::string logBase = serviceLogs.file("tavrine");
+    const test::LogMonthCounts written = test::writeSimulatedLogMonth(logBase);
+    const LogHistory logs = readLogHistory(logBase);
+    Json sent = Json::parse(historyJson(logs, summariseHistory(logs.runs), "/var/log/tavrine"));
+    Json kept = Json::array();
+    for (std::size_t i = 0; i < sent["points"].size(); i += 10)
+        kept.push_back(sent["points"][i]);
+    sent["pointsLeftOut"] = sent["points"].size() - kept.size();
+    sent["points"] = kept;
+    rig.service.history = sent;
+    ASSERT_TRUE(rig.startFollowing());
+
+    rig.window.window->History1->trigger();
+    HistoryWindow* history = rig.window.window->historyWindow();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(rig.window.waitUntil([&] { return history->summaryText().contains("PC clock"); }));
+    const std::string summary = history->summaryText().toStdString();
+    EXPECT_NE(summary.find(std::to_string(written.failed) + " failed (3.0 %)"), std::string::npos)
+        << summary;
+    const HistoryWindow::Plotted plotted = history->plotted();
+    EXPECT_EQ(plotted.adjusted + plotted.beyondScale + plotted.notAdjusted + plotted.failed,
+              static_cast<int>(kept.size()));
+}
+
 } // namespace
 } // namespace tavrine
