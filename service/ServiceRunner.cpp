@@ -25,6 +25,7 @@ ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlace
       sync_(state_, host_, regional), feedLog_(clock), feed_(feedLog_) {
     state_.Log.CsvLog = feedLog_.CsvLog = settings.csvLog;
     state_.Log.RecordTemperature = settings.temperature;
+    state_.hardwareClock = places.hardwareClock;
     state_.Log.DecimalSeparator = feedLog_.DecimalSeparator = regional.decimalSeparator;
     host_.onWait = std::move(signOfLife);
     if (!settings.metricsFile.empty()) metrics_.emplace(settings.metricsFile);
