@@ -14,8 +14,7 @@ RunSettings readRunSettings(const TIniFile& file, const CommandOptions& options)
         file.ReadBool(SettingsSection, KeyTemperature, DefaultTemperature));
     settings.csvLog =
         options.csvLog.value_or(file.ReadBool(SettingsSection, KeyCsvLog, DefaultCsvLog));
-    settings.receiverZone = options.receiverZone.value_or(
-        file.ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone));
+    settings.receiverZone = options.receiverZone.value_or(readReceiverZone(file));
     settings.timeReplies = readTimeReplies(file);
     return settings;
 }

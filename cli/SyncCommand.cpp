@@ -16,6 +16,7 @@
 #include "core/rtl/Utf8Text.h"
 #include "core/settings/FeedSettings.h"
 #include "core/settings/PrivilegedRun.h"
+#include "core/settings/ReceiverSettings.h"
 #include "core/sync/CommandHost.h"
 #include "core/sync/RunContext.h"
 #include "core/sync/Synchroniser.h"
@@ -143,7 +144,11 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
         if (options.query) return badUsage(context, "--history does not go with --query");
         return printHistory(logBase, options.json, context.out);
     }
-    RunSettings settings = readRunSettings(TIniFile(configFile), options);
+    // One reading of the file gives the run its settings ([Ports] is read as the port opens).
+    const TIniFile settingsFile(configFile);
+    if (std::string problem = settingsFile.readProblem(); !problem.empty())
+        return badUsage(context, problem);
+    RunSettings settings = readRunSettings(settingsFile, options);
     const RunPorts ports = runPortsFor(configFile, context.privileged, context.line);
     // A copy that may set the clock takes nothing that decides the time from its user.
     if (context.privileged) {
@@ -151,7 +156,10 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
             return badUsage(context, "--receiver-zone: this copy may set the clock, so the "
                                      "receiver's zone comes only from " +
                                          ports.receiverZoneFile);
-        settings.receiverZone = receiverZoneIn(ports.receiverZoneFile);
+        const TIniFile systemSettings(ports.receiverZoneFile);
+        if (std::string problem = systemSettings.readProblem(); !problem.empty())
+            return badUsage(context, problem);
+        settings.receiverZone = readReceiverZone(systemSettings);
     }
     if (!isKnownTimeZone(settings.receiverZone))
         return badUsage(context, configFile + ": [Receiver] TimeZone '" + settings.receiverZone +
@@ -170,7 +178,7 @@ int runSyncCommand(const std::vector<std::string>& arguments, CommandContext& co
                      settings.timeReplies, context.err);
     Synchroniser sync(state, host, regional);
     if (options.printRefclock || options.chronySocket || options.ntpShmUnit) {
-        const LoadedFeedSettings fromFile = readFeedSettings(TIniFile(configFile));
+        const LoadedFeedSettings fromFile = readFeedSettings(settingsFile);
         if (options.printRefclock && !options.chronySocket && !options.ntpShmUnit &&
             !fromFile.problem.empty())
             return badUsage(context, configFile + ": " + fromFile.problem);

@@ -97,7 +97,8 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
         context.err << context.programName << ": " << problem << "\n";
         return ExitConfig;
     }
-    ServicePlaces places{options.configFile, options.logDirectory + "/tavrine", std::nullopt};
+    ServicePlaces places{options.configFile, options.logDirectory + "/tavrine", std::nullopt,
+                         context.hardwareClock};
     if (context.privileged)
         places.privileged = PrivilegedSetup{.systemSettingsFile = options.configFile};
 

@@ -3,6 +3,7 @@
 
 #include "core/settings/PrivilegedRun.h"
 #include "core/system/Clock.h"
+#include "core/system/HardwareClock.h"
 
 #include <optional>
 #include <ostream>
@@ -19,6 +20,8 @@ struct ServiceContext {
     // The real service: ports only from a file that only root may change, serial hardware
     // only. Empty for the simulated build.
     bool privileged = true;
+    // Set after every set of the clock; none for the simulated build.
+    HardwareClock* hardwareClock = nullptr;
     std::string extraHelp = {};
 };
 

@@ -26,6 +26,7 @@ ServiceRunner::ServiceRunner(const ServiceSettings& settings, const ServicePlace
       sync_(state_, host_, regional), feedLog_(clock), feed_(feedLog_), messages_(messages) {
     state_.Log.CsvLog = feedLog_.CsvLog = settings.csvLog;
     state_.Log.RecordTemperature = settings.temperature;
+    state_.hardwareClock = places.hardwareClock;
     state_.Log.DecimalSeparator = feedLog_.DecimalSeparator = regional.decimalSeparator;
     feedLog_.shareWriteOutcome(state_.Log);
     state_.RS232.SetOnWait(signOfLife);

@@ -9,6 +9,7 @@
 #include "core/settings/PrivilegedRun.h"
 #include "core/sync/CommandHost.h"
 #include "core/sync/Synchroniser.h"
+#include "core/system/HardwareClock.h"
 #include "service/MetricsFile.h"
 #include "service/PortSharing.h"
 #include "service/ServiceSettings.h"
@@ -22,13 +23,16 @@
 
 namespace tavrine {
 
-// Where the service keeps and finds its files, fixed for its lifetime.
+// Where the service keeps and finds its files and clocks, fixed for its lifetime.
 struct ServicePlaces {
     std::string configFile;
     std::string logBase; // the log folder plus "tavrine": the window's log names
     // The real service: ports and zone only from a file that only root may change, and real
     // serial hardware only. Empty for the simulated build.
     std::optional<PrivilegedSetup> privileged;
+    // The machine's battery-backed clock, set after every set of the system clock; none for
+    // the simulated build.
+    HardwareClock* hardwareClock = nullptr;
 };
 
 // Readies the time servers' ways of `settings` before the service says it is ready: makes the NTP

@@ -21,14 +21,19 @@ LoadedServiceSettings loadServiceSettings(const std::string& file) {
         loaded.problem = file + ": no such settings file";
         return loaded;
     }
+    // Every key below comes from this one reading.
     const TIniFile ini(file);
+    if (std::string problem = ini.readProblem(); !problem.empty()) {
+        loaded.problem = problem;
+        return loaded;
+    }
     ServiceSettings& s = loaded.settings;
     s.port = ini.ReadString(SettingsSection, KeyCom, DefaultCom);
     s.intervalMinutes = ini.ReadInteger(SettingsSection, KeyInterval, DefaultInterval);
     s.noAdjustLimit = ini.ReadInteger(SettingsSection, KeyNoAdjustTime, DefaultNoAdjustTime);
     s.temperature = ini.ReadBool(SettingsSection, KeyTemperature, DefaultTemperature);
     s.csvLog = ini.ReadBool(SettingsSection, KeyCsvLog, DefaultCsvLog);
-    s.receiverZone = ini.ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+    s.receiverZone = readReceiverZone(ini);
     s.timeReplies = readTimeReplies(ini);
     const LoadedFeedSettings feed = readFeedSettings(ini);
     s.feed = feed.settings;

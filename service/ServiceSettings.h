@@ -31,8 +31,9 @@ struct ServiceSettings {
     std::chrono::seconds interval() const;
 };
 
-// Reads the file (missing keys give the window program's defaults); empty `problem` on
-// success, else why the service cannot run with it.
+// Reads the file once (missing keys give the window program's defaults); empty `problem` on
+// success, else why the service cannot run with it (a file that cannot be read or holds more
+// than 1 MiB among them).
 struct LoadedServiceSettings {
     ServiceSettings settings;
     std::string problem;

@@ -1,5 +1,6 @@
 // tavrined: the system service that owns the receiver's port and the right to set the clock.
 #include "core/system/Clock.h"
+#include "core/system/HardwareClock.h"
 #include "service/ServiceMain.h"
 
 #include <iostream>
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
         .clock = tavrine::systemClock(),
         .out = std::cout,
         .err = std::cerr,
+        .hardwareClock = &tavrine::systemHardwareClock(),
     };
     return tavrine::runService({argv + 1, argv + argc}, context);
 }

@@ -51,15 +51,6 @@ bool MainForm::handled(const std::function<void()>& body) {
     return false;
 }
 
-std::string MainForm::receiverTimeZone() const {
-    return receiverZoneIn(files_.timeSettingsFile.empty() ? files_.settingsFile
-                                                          : files_.timeSettingsFile);
-}
-
-int MainForm::timeReplies() const {
-    return readTimeReplies(TIniFile(files_.settingsFile));
-}
-
 void MainForm::FormCreate() {
     view_.setCaption(std::string(ProductName) + " [" + VersionText + "]");
     view_.selectFirstPort();
@@ -176,7 +167,14 @@ void MainForm::Timer1Timer() {
 }
 
 void MainForm::TimeGetSet() {
-    const LoadedFeedTargets feed = readFeedTargets(TIniFile(files_.settingsFile));
+    // One reading of the settings file serves the whole run. A run started while this one waits
+    // (and refused as busy) makes its own, and this one's comes back after it.
+    const RunSettings outer = run_;
+    const TIniFile settings(files_.settingsFile);
+    run_.timeReplies = readTimeReplies(settings);
+    run_.receiverZone = files_.timeSettingsFile.empty() ? readReceiverZone(settings)
+                                                        : receiverZoneIn(files_.timeSettingsFile);
+    const LoadedFeedTargets feed = readFeedTargets(settings);
     // A mistyped feed must not turn the runs into ones that set the clock.
     if (!feed.problem.empty())
         setStatusText("[Error]" + feed.problem);
@@ -184,6 +182,7 @@ void MainForm::TimeGetSet() {
         handled([&] { feedServers(feed.targets); });
     else
         handled([this] { synchroniser_.TimeGetSet(); });
+    run_ = outer;
 }
 
 void MainForm::feedServers(const FeedTargets& targets) {

@@ -8,6 +8,7 @@
 #include "core/form/RepeatTimer.h"
 #include "core/form/ServiceClientForm.h"
 #include "core/rtl/RegionalSettings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/sync/SyncHost.h"
 #include "core/sync/Synchroniser.h"
 #include "core/system/ProgramFolders.h"
@@ -59,10 +60,10 @@ private:
     // SyncHost, for the runs this window starts.
     std::string portNameText() const override { return view_.portText(); }
     int noAdjustLimit() const override { return view_.noAdjustValue(); }
-    // Read at every run, as the port map is, so an edit applies without a restart.
-    std::string receiverTimeZone() const override;
-    // The user's own setting, also for a copy that may set the clock; read at every run too.
-    int timeReplies() const override;
+    // Read as every run starts, as the port map is, so an edit applies without a restart.
+    std::string receiverTimeZone() const override { return run_.receiverZone; }
+    // The user's own setting, also for a copy that may set the clock; read as every run starts.
+    int timeReplies() const override { return run_.timeReplies; }
     void setStatusText(const std::string& text) override {
         view_.setStatusText(text);
         view_.showRunResult(text);
@@ -88,6 +89,12 @@ private:
     TimeServerFeed feed_;
     RepeatTimer timer1_;
     ServiceClientForm* service_;
+    // What the run under way took from the settings, in the one reading it made as it started.
+    struct RunSettings {
+        std::string receiverZone = DefaultTimeZone;
+        int timeReplies = DefaultTimeReplies;
+    };
+    RunSettings run_;
     bool startupFinished_ = false;
     int handlerFailures_ = 0;
     bool errorBoxOpen_ = false;

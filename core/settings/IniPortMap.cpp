@@ -1,6 +1,7 @@
 #include "core/settings/IniPortMap.h"
 
 #include "core/settings/SettingsKeys.h"
+#include "core/settings/TIniFile.h"
 
 #include <utility>
 
@@ -9,7 +10,7 @@ namespace tavrine {
 IniPortMap::IniPortMap(std::string settingsFilePath) : file_(std::move(settingsFilePath)) {}
 
 std::string IniPortMap::devicePathFor(const std::string& portName) const {
-    return file_.ReadString(PortsSection, portName, "");
+    return TIniFile(file_).ReadString(PortsSection, portName, "");
 }
 
 } // namespace tavrine

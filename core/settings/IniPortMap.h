@@ -1,15 +1,14 @@
 // COM names mapped to devices by the [Ports] section of the settings file (COM3=/dev/ttyUSB0).
 #pragma once
 
-#include "core/settings/TIniFile.h"
 #include "core/system/SerialDevice.h"
 
 #include <string>
 
 namespace tavrine {
 
-// Reads the section afresh at every look-up, so an edit applies at the next run without a
-// restart. Only reads: the program's own settings section is never touched by it.
+// Reads the file afresh at every look-up (once per open of a port), so an edit applies at the
+// next run without a restart. Only reads: the program's own settings section is never touched.
 class IniPortMap : public PortMap {
 public:
     explicit IniPortMap(std::string settingsFilePath);
@@ -17,7 +16,7 @@ public:
     std::string devicePathFor(const std::string& portName) const override;
 
 private:
-    TIniFile file_;
+    std::string file_;
 };
 
 } // namespace tavrine

@@ -1,8 +1,7 @@
 #include "core/settings/PrivilegedRun.h"
 
 #include "core/settings/IniPortMap.h"
-#include "core/settings/SettingsKeys.h"
-#include "core/settings/TIniFile.h"
+#include "core/settings/ReceiverSettings.h"
 
 namespace tavrine {
 
@@ -23,7 +22,7 @@ RunPorts runPortsFor(const std::string& configFile,
 }
 
 std::string receiverZoneIn(const std::string& settingsFile) {
-    return TIniFile(settingsFile).ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+    return readReceiverZone(TIniFile(settingsFile));
 }
 
 } // namespace tavrine

@@ -2,16 +2,12 @@
 
 #include "core/settings/Cp932Bytes.h"
 
-#include <vector>
+#include <utility>
 
 namespace tavrine {
 namespace {
 
-struct Line {
-    std::size_t begin;      // first byte of the line
-    std::size_t contentEnd; // end of its text, before its line end
-    std::size_t end;        // after its line end (== contentEnd on an unterminated last line)
-};
+using Line = ProfileLine;
 
 // CR LF, LF and a lone CR (an old Mac editor's) each end a line, as the profile functions read
 // them.
@@ -121,16 +117,27 @@ std::string withoutQuotes(std::string_view value) {
     return std::string(value);
 }
 
-} // namespace
-
-std::optional<std::string> findProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key) {
-    std::vector<Line> lines = splitLines(text);
+std::optional<std::string> findValue(std::string_view text, const std::vector<Line>& lines,
+                                     std::string_view section, std::string_view key) {
     auto span = findSection(text, lines, section);
     if (!span) return std::nullopt;
     auto found = findEntry(text, lines, *span, key);
     if (!found) return std::nullopt;
     return withoutQuotes(found->entry.value);
+}
+
+} // namespace
+
+std::optional<std::string> findProfileValue(std::string_view text, std::string_view section,
+                                            std::string_view key) {
+    return findValue(text, splitLines(text), section, key);
+}
+
+ProfileLines::ProfileLines(std::string text) : text_(std::move(text)), lines_(splitLines(text_)) {}
+
+std::optional<std::string> ProfileLines::find(std::string_view section,
+                                              std::string_view key) const {
+    return findValue(text_, lines_, section, key);
 }
 
 std::string setProfileValue(std::string_view text, std::string_view section, std::string_view key,

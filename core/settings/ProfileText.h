@@ -1,9 +1,11 @@
 // The Windows profile (INI) text on CP932 bytes: reading one value and changing one value.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrine {
 
@@ -19,6 +21,26 @@ namespace tavrine {
 // matching surrounding quotes (" or ') removed. Nothing when the section or key is missing.
 std::optional<std::string> findProfileValue(std::string_view text, std::string_view section,
                                             std::string_view key);
+
+// One line of a profile text, as byte offsets into it.
+struct ProfileLine {
+    std::size_t begin;      // first byte of the line
+    std::size_t contentEnd; // end of its text, before its line end
+    std::size_t end;        // after its line end (== contentEnd on an unterminated last line)
+};
+
+// A profile text split into its lines once, so that every value a program reads is taken from
+// one reading of its file.
+class ProfileLines {
+public:
+    explicit ProfileLines(std::string text = {});
+    // As findProfileValue.
+    std::optional<std::string> find(std::string_view section, std::string_view key) const;
+
+private:
+    std::string text_;
+    std::vector<ProfileLine> lines_;
+};
 
 // `text` with `key` in `section` set to `value`, every other byte as it was:
 // - an existing entry's line becomes "<key as spelled in the file>=<value>";

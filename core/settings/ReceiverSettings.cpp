@@ -11,4 +11,8 @@ int readTimeReplies(const TIniFile& file) {
     return count >= MinTimeReplies && count <= MaxTimeReplies ? count : DefaultTimeReplies;
 }
 
+std::string readReceiverZone(const TIniFile& file) {
+    return file.ReadString(ReceiverSection, KeyTimeZone, DefaultTimeZone);
+}
+
 } // namespace tavrine

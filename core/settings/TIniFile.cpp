@@ -10,7 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <utility>
 
 namespace tavrine {
@@ -19,18 +19,47 @@ namespace {
 // The longest value a read returns, in bytes: the profile function's buffer less its NUL.
 constexpr std::size_t MaxValueBytes = 2047;
 
-enum class FileRead { Missing, Read, Unreadable };
+enum class FileRead { Missing, Read, NotRegular, Unreadable, TooBig };
 
+// The whole file, with one open and never more than MaxSettingsFileBytes of it.
 FileRead readWholeFile(const std::string& path, std::string& bytes) {
     std::error_code error;
     const std::filesystem::path file = pathFromUtf8(path);
     auto status = std::filesystem::status(file, error);
     if (status.type() == std::filesystem::file_type::not_found) return FileRead::Missing;
-    if (status.type() != std::filesystem::file_type::regular) return FileRead::Unreadable;
+    if (error) return FileRead::Unreadable;
+    if (status.type() != std::filesystem::file_type::regular) return FileRead::NotRegular;
+    // The size the system gives refuses a huge file unopened; the bounded read below still
+    // holds for one that grows meanwhile.
+    if (const auto size = std::filesystem::file_size(file, error);
+        !error && size > MaxSettingsFileBytes)
+        return FileRead::TooBig;
     std::ifstream in(file, std::ios::binary);
     if (!in) return FileRead::Unreadable;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    char chunk[16384];
+    do {
+        in.read(chunk, sizeof chunk);
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > MaxSettingsFileBytes) return FileRead::TooBig;
+    } while (in);
     return in.bad() ? FileRead::Unreadable : FileRead::Read;
+}
+
+// Why a file read so cannot be used, in words led by its path; empty when it can.
+std::string problemOf(FileRead read, const std::string& path) {
+    switch (read) {
+    case FileRead::Missing:
+    case FileRead::Read:
+        return {};
+    case FileRead::NotRegular:
+        return path + ": not a regular file";
+    case FileRead::Unreadable:
+        return path + ": cannot be read";
+    case FileRead::TooBig:
+        return path + ": too big for a settings file (more than " +
+               std::to_string(MaxSettingsFileBytes) + " bytes, 1 MiB)";
+    }
+    return {};
 }
 
 std::string withoutTrailingBlanks(std::string s) {
@@ -46,12 +75,23 @@ EIniFileException::EIniFileException(const std::string& fileName, std::string sy
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+const TIniFile::Reading& TIniFile::reading() const {
+    if (!reading_) {
+        std::string text;
+        const FileRead read = readWholeFile(fileName_, text);
+        if (read != FileRead::Read) text.clear();
+        reading_ = Reading{problemOf(read, fileName_), ProfileLines(std::move(text))};
+    }
+    return *reading_;
+}
+
+std::string TIniFile::readProblem() const {
+    return reading().problem;
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const {
-    std::string text;
-    if (readWholeFile(fileName_, text) != FileRead::Read)
-        return withoutTrailingBlanks(defaultValue);
-    auto value = findProfileValue(text, toAnsi(section), toAnsi(ident));
+    auto value = reading().profile.find(toAnsi(section), toAnsi(ident));
     if (!value) return withoutTrailingBlanks(defaultValue);
     value->resize(cp932PrefixLength(*value, MaxValueBytes));
     return fromAnsi(*value);
@@ -71,11 +111,13 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
                            const std::string& value) {
     std::string text;
     // A file that exists but cannot be read cannot be rewritten without losing its other lines.
-    if (readWholeFile(fileName_, text) == FileRead::Unreadable)
-        throw EIniFileException(fileName_, "the file cannot be read");
+    if (std::string problem = problemOf(readWholeFile(fileName_, text), fileName_);
+        !problem.empty())
+        throw EIniFileException(fileName_, problem);
     std::string updated = setProfileValue(text, toAnsi(section), toAnsi(ident), toAnsi(value));
     std::string reason = replaceFileContent(fileName_, updated);
     if (!reason.empty()) throw EIniFileException(fileName_, reason);
+    reading_ = Reading{{}, ProfileLines(std::move(updated))};
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int value) {

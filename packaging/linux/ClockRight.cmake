@@ -8,7 +8,7 @@ include_guard(GLOBAL)
 include(GNUInstallDirs)
 
 set(_tavrine_clock_group_help
-    "Group whose members may run the programs that set the clock, for a one-person desktop; empty (the default): install them without that right")
+    "Group whose members may run the programs that set the clock, for a one-person desktop (tavrine-clock, say; never tavrine, the service's clients); empty (the default): install them without that right")
 # A build tree configured when the right was given by default holds that default, "tavrine" under
 # the old help text: it goes back to no right, once, saying how to keep the right.
 get_property(_tavrine_old_help CACHE TAVRINE_CLOCK_GROUP PROPERTY HELPSTRING)
@@ -16,7 +16,8 @@ if(_tavrine_old_help MATCHES "^Group whose members may run the programs that set
    AND TAVRINE_CLOCK_GROUP STREQUAL "tavrine")
   set_property(CACHE TAVRINE_CLOCK_GROUP PROPERTY VALUE "")
   message(STATUS "TAVRINE_CLOCK_GROUP: the programs are now installed without the right to set the "
-                 "clock (the service tavrined sets it); -DTAVRINE_CLOCK_GROUP=tavrine keeps giving it")
+                 "clock (the service tavrined sets it); -DTAVRINE_CLOCK_GROUP=tavrine-clock gives it "
+                 "to a group of its own")
 endif()
 set(TAVRINE_CLOCK_GROUP "" CACHE STRING "${_tavrine_clock_group_help}")
 set_property(CACHE TAVRINE_CLOCK_GROUP PROPERTY HELPSTRING "${_tavrine_clock_group_help}")

@@ -2,8 +2,8 @@
 # TAVRINE_CLOCK_GROUP, mode 0750, then the capabilities TAVRINE_CLOCK_CAPABILITIES. In that
 # order: a change of owner clears a file's capabilities. Declines when not run by root (without
 # suggesting the right for a user's own copy), and, saying what to do instead, for a staged
-# install (DESTDIR: the package does it), when the group is missing or setcap is not there; the
-# program then stays without the right.
+# install (DESTDIR: the package does it), for the service's group tavrine, when the group is
+# missing or setcap is not there; the program then stays without the right.
 set(_file "$ENV{DESTDIR}${TAVRINE_PROGRAM}")
 set(_group "${TAVRINE_CLOCK_GROUP}")
 set(_how "chown root:${_group} ${TAVRINE_PROGRAM} && chmod 0750 ${TAVRINE_PROGRAM} && setcap ${TAVRINE_CLOCK_CAPABILITIES} ${TAVRINE_PROGRAM}")
@@ -17,6 +17,13 @@ if(NOT _uid STREQUAL "0" AND "$ENV{DESTDIR}" STREQUAL "")
 endif()
 if(_group STREQUAL "")
   message(STATUS "Without the right to set the clock (the service tavrined sets it; -DTAVRINE_CLOCK_GROUP=GROUP gives the right to the members of GROUP): ${_file}")
+  return()
+endif()
+# The service's clients may only ask it for a run; the right to set any time is another group's.
+if(_group STREQUAL "tavrine")
+  message(WARNING "Group 'tavrine' is the service's: its members may ask tavrined for a run, and with this "
+                  "they could set any time, so ${_file} was installed without the right to set the clock. "
+                  "Give the right to a group of its own (-DTAVRINE_CLOCK_GROUP=tavrine-clock).")
   return()
 endif()
 if(NOT "$ENV{DESTDIR}" STREQUAL "")

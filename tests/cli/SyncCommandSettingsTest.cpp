@@ -1,6 +1,7 @@
 // Where a run's settings and log come from: the settings file, the options that override it
 // for one run, and the window program's places beside the executable.
 #include "tests/cli/CommandRig.h"
+#include "tests/support/FileOpens.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,27 @@ TEST(SyncCommandSettings, ByDefaultSharesTheWindowProgramsFilesBesideTheExecutab
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(tavrine\d{6}\.log)"))) << logs[0];
     EXPECT_TRUE(allMatch(test::logLinesIn(folder), {R"(\[T\] \[AdjustTime\] .*)"}));
+}
+
+// A file above 1 MiB is refused unread, before the receiver is asked anything, as a mistyped
+// option is; one just within the bound is a settings file like any other.
+TEST(SyncCommandSettings, RefusesAFileAboveOneMebibyteUnread) {
+    CommandRig rig;
+    rig.writeSettings({"COM=COM3", "NoAdjustTime=0"});
+    std::filesystem::resize_file(rig.settingsFile, 1 << 20);
+    const test::ChildResult answered = rig.run({"--query"});
+    EXPECT_EQ(answered.exitStatus, 0) << answered.err;
+
+    std::filesystem::resize_file(rig.settingsFile, 2 << 20);
+    const std::size_t asked = rig.receiver.commands().size();
+    test::FileOpens opens(rig.settingsFile);
+    const test::ChildResult refused = rig.run({"--query"});
+    EXPECT_EQ(refused.exitStatus, 64);
+    EXPECT_EQ(refused.err, "tavrine-sync-sim: " + rig.settingsFile +
+                               ": too big for a settings file (more than 1048576 bytes, 1 MiB)\n"
+                               "Try 'tavrine-sync-sim --help' for more information.\n");
+    EXPECT_EQ(rig.receiver.commands().size(), asked);
+    EXPECT_EQ(opens.count(), 0);
 }
 
 } // namespace

@@ -278,6 +278,32 @@ else
     fail "the end of the first hour" "systemctl is-active tavrined" "the service does not run, or set no clock: $(systemctl status --no-pager tavrined 2>&1 | tail -n 5)"
 fi
 
+# The service sets the battery-backed clock after it sets the system clock (the unit allows it
+# the device, the udev rule of step 4 gives it to the service's user): put that clock a minute
+# behind, as hwclock --set would (RTC_SET_TIME), ask the service for a run, and it must be back.
+rtc_behind() { echo $(($(date +%s) - $(cat /sys/class/rtc/rtc0/since_epoch))); }
+if ! perl -e 'open(my $rtc, "<", "/dev/rtc0") or die "/dev/rtc0: $!\n"; my @t = gmtime(time - 60);
+        ioctl($rtc, 0x4024700a, pack("i9", @t[0 .. 5], 0, 0, 0)) or die "RTC_SET_TIME: $!\n"' \
+        >"$here/out" 2>&1; then
+    fail "the hardware clock" "RTC_SET_TIME" "$(cat "$here/out")"
+else
+    before=$(rtc_behind) status=75
+    # At most one run per 10 s: a run the pages asked for may have been a moment ago.
+    for _ in $(seq 10); do
+        status=0
+        tavrine-sync --service sync >"$here/out" 2>&1 || status=$?
+        [ $status -eq 75 ] || break
+        sleep 2
+    done
+    after=$(rtc_behind)
+    if [ $status -eq 0 ] && [ "$after" -ge -2 ] && [ "$after" -le 2 ]; then
+        say "PASS the hardware clock: $before s behind, $after s after a run of tavrined"
+    else
+        fail "the hardware clock" "tavrine-sync --service sync" "exit status $status; the hardware clock $after s behind after the run ($before s before); $(ls -l /dev/rtc0):
+$(tail_of "$here/out")"
+    fi
+fi
+
 say "DONE failures=$failures"
 sync
 systemctl poweroff

@@ -62,6 +62,22 @@ RestrictRealtime= false real-time priority for the set moment
 RestrictAddressFamilies=~AF_UNIX false its own socket and chronyd's
 TABLE
 
+# Devices by their class: systemd looks a path up once, as the service starts, so an adapter that
+# came later stayed forbidden and every run failed. A class is in /proc/devices only once its
+# driver is loaded, so the USB serial drivers come first.
+if grep -q '^DeviceAllow=/' "$unit"; then
+    fail "a device allowed by its path, looked up once at the start: $(grep '^DeviceAllow=/' "$unit")"
+fi
+for allowed in "char-ttyS rw" "char-ttyUSB rw" "char-ttyACM rw" "char-rtc r"; do
+    grep -qx "DeviceAllow=$allowed" "$unit" || fail "DeviceAllow=$allowed is missing"
+done
+for module in usbserial cdc_acm; do
+    for dependency in Wants After; do
+        grep -Eq "^$dependency=(.* )?modprobe@$module\\.service( |\$)" "$unit" ||
+            fail "$dependency=modprobe@$module.service is missing: ttyUSB or ttyACM may not be there yet"
+    done
+done
+
 score=$(systemd-analyze security --offline=yes "$unit" |
         sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
 echo "systemd-analyze security --offline=yes tavrined.service: ${score:-?}"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace tavrine {
 namespace {
@@ -132,6 +133,39 @@ TEST(MainFormStartup, RefusedWriteWhileLoadingEndsTheStartUp) {
     EXPECT_TRUE(rig.view.statuses.empty());
     EXPECT_TRUE(rig.view.showOnStart);
     EXPECT_FALSE(rig.form.startupFinished());
+}
+
+// A settings file the program cannot read is never replaced by defaults: each write it would
+// make is refused as one the system refuses. Too big to read (above 1 MiB) is one such file.
+TEST(MainFormStartup, ASettingsFileItCannotReadIsNeverOverwritten) {
+    const std::string start = "[Tavrine]\r\nInterval=5\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"a folder in its place",
+         [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"2 MiB",
+         [&](const std::string& path) {
+             test::writeFile(path, start);
+             std::filesystem::resize_file(path, 2 << 20);
+         }},
+    };
+    for (const Case& c : cases) {
+        FormRig rig;
+        c.make(rig.files.settingsFile);
+        rig.form.FormCreate();
+        const std::string refused = rig.files.settingsFile + " に書き込めません.";
+        EXPECT_EQ(rig.view.errors, std::vector<std::string>{refused}) << c.name;
+        EXPECT_EQ(rig.view.interval.text, "10") << c.name;
+        EXPECT_FALSE(rig.form.startupFinished()) << c.name;
+        rig.view.click(CheckBoxId::CBTemp);
+        EXPECT_EQ(rig.view.errors, (std::vector<std::string>{refused, refused})) << c.name;
+        if (std::filesystem::is_regular_file(rig.files.settingsFile)) {
+            EXPECT_EQ(std::filesystem::file_size(rig.files.settingsFile), 2u << 20) << c.name;
+            EXPECT_EQ(test::readFile(rig.files.settingsFile).substr(0, start.size()), start);
+        }
+    }
 }
 
 } // namespace

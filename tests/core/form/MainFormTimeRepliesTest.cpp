@@ -1,6 +1,7 @@
 // The window reads [Receiver] TimeReplies from the user's settings file at every run: the receiver
 // sees as many time replies asked before the set.
 #include "tests/core/form/FormRig.h"
+#include "tests/support/FileOpens.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,6 +38,19 @@ TEST(MainFormTimeReplies, TheSettingDecidesHowManyTimeRepliesPrecedeTheSet) {
             EXPECT_EQ(stims(rig.receiver.commands()), c.stims);
         }
     }
+}
+
+// One reading of the file gives a run its feed, its count of replies and its zone.
+TEST(MainFormTimeReplies, ARunReadsTheSettingsFileOnce) {
+    test::FormRig rig({.settings = "[Tavrine]\r\nCOM=COM3\r\nNoAdjustTime=0\r\n[Receiver]\r\n"
+                                   "TimeReplies=2\r\nTimeZone=local\r\n"});
+    rig.leadPortsToReceiver();
+    rig.clock.setWallOffsetSeconds(-20);
+    rig.form.FormCreate();
+    test::FileOpens opens(rig.files.settingsFile); // after the start-up's writes replaced it
+    rig.form.BTimeSetClick();
+    ASSERT_EQ(rig.clock.sets().size(), 1u) << rig.view.status();
+    EXPECT_EQ(opens.count(), 1);
 }
 
 // A copy that may set the clock takes the receiver's zone from the administrator's file, but the

@@ -49,9 +49,10 @@ const ValueCase valueCases[] = {
 
 TEST(IniFileValueForms, ReadIntegerAndReadBoolOnRealFiles) {
     test::TempDir dir;
-    TIniFile ini(dir.file("t.ini"));
+    const std::string path = dir.file("t.ini");
     for (const ValueCase& c : valueCases) {
-        test::writeFile(ini.FileName(), std::string("[Tavrine]\r\nInterval=") + c.text + "\r\n");
+        test::writeFile(path, std::string("[Tavrine]\r\nInterval=") + c.text + "\r\n");
+        const TIniFile ini(path);
         EXPECT_EQ(ini.ReadInteger("Tavrine", "Interval", 10), c.integer) << '"' << c.text << '"';
         EXPECT_EQ(ini.ReadBool("Tavrine", "Interval", false), c.boolean) << '"' << c.text << '"';
     }

@@ -111,13 +111,21 @@ TEST(IniFileProfileRead, ReadsAtMost2047BytesWithoutSplittingACharacter) {
     EXPECT_EQ(ini.ReadString("Tavrine", "B", ""), std::string(2046, 'b'));
 }
 
-TEST(IniFileProfileRead, EachReadSeesTheFileAsItIsNow) {
+// One object reads the file once, so that all the keys of a run come from one reading; a new
+// one sees the file as it is now, and an object's own write is what it reads after.
+TEST(IniFileProfileRead, OneObjectReadsTheFileOnceANewOneSeesItAsItIsNow) {
     test::TempDir dir;
     TIniFile ini(dir.file("t.ini"));
     test::writeFile(ini.FileName(), "[Tavrine]\r\nCOM=COM3\r\n");
     EXPECT_EQ(ini.ReadString("Tavrine", "COM", "COM1"), "COM3");
-    test::writeFile(ini.FileName(), "[Tavrine]\r\nCOM=COM5\r\n");
-    EXPECT_EQ(ini.ReadString("Tavrine", "COM", "COM1"), "COM5");
+    test::writeFile(ini.FileName(), "[Tavrine]\r\nCOM=COM5\r\nRun=1\r\n");
+    EXPECT_EQ(ini.ReadString("Tavrine", "COM", "COM1"), "COM3");
+    EXPECT_EQ(ini.ReadString("Tavrine", "Run", "0"), "0");
+    EXPECT_EQ(TIniFile(ini.FileName()).ReadString("Tavrine", "COM", "COM1"), "COM5");
+
+    ini.WriteString("Tavrine", "Interval", "20");
+    EXPECT_EQ(ini.ReadString("Tavrine", "Interval", "10"), "20");
+    EXPECT_EQ(ini.ReadString("Tavrine", "COM", "COM1"), "COM5") << "the write read the file afresh";
 }
 
 } // namespace
