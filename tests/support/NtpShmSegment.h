@@ -27,13 +27,25 @@ struct ServersShmTime {
     int dummy[8];
 };
 
-// A unit whose key no segment holds now, from the top of the range down: far from the units
-// servers on this machine use.
-inline std::optional<int> freeNtpShmUnit() {
-    for (int unit = 255; unit >= 128; --unit)
-        if (::shmget(static_cast<key_t>(0x4e545030 + unit), 0, 0) < 0) return unit;
-    return std::nullopt;
-}
+// A unit this test process alone takes while it lives, whatever else runs beside it: one whose
+// key no segment holds, from the top of the range down (far from the units servers on this
+// machine use), claimed by an abstract socket named after it, which one process at a time may
+// bind and which goes with the process however it ends. When it goes, the unit's segment goes
+// too, whoever made it.
+class OwnNtpShmUnit {
+public:
+    OwnNtpShmUnit();
+    ~OwnNtpShmUnit();
+    OwnNtpShmUnit(const OwnNtpShmUnit&) = delete;
+    OwnNtpShmUnit& operator=(const OwnNtpShmUnit&) = delete;
+
+    // None when every unit from 128 up is taken.
+    const std::optional<int>& unit() const { return unit_; }
+
+private:
+    std::optional<int> unit_;
+    int claim_ = -1;
+};
 
 // Removes the unit's segment when the test ends, whoever made it.
 class NtpShmCleanup {

@@ -1,11 +1,14 @@
 // Samples land in the NTP shared-memory segment as the servers read it; the feed follows a
-// segment made again and refuses one that is not a reference clock's or not a trusted user's.
+// segment made again and refuses one that is not a reference clock's or not a trusted user's;
+// tests side by side take units of their own.
 #include "core/system/NtpSharedMemory.h"
 #include "tests/support/NtpShmSegment.h"
 #include "tests/support/RunAsNobody.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavrine {
@@ -20,16 +23,16 @@ key_t keyOf(int unit) {
 TEST(NtpSharedMemory, ASampleLandsInTheServersLayoutAndAWithdrawalClearsIt) {
     if (sizeof(std::time_t) != 8) GTEST_SKIP() << "the layout of a 64-bit time_t";
     ASSERT_EQ(sizeof(test::ServersShmTime), 96u);
-    const std::optional<int> unit = test::freeNtpShmUnit();
-    ASSERT_TRUE(unit);
-    test::NtpShmCleanup cleanup(*unit);
-    const auto segment = ntpSharedMemory(*unit, std::nullopt);
-    EXPECT_FALSE(readNtpShm(*unit)) << "nothing is made before the first write";
+    const test::OwnNtpShmUnit own;
+    ASSERT_TRUE(own.unit());
+    const int unit = *own.unit();
+    const auto segment = ntpSharedMemory(unit, std::nullopt);
+    EXPECT_FALSE(readNtpShm(unit)) << "nothing is made before the first write";
 
     // The receiver 0.25 s ahead of a PC clock that read ...,987654321 s.
     const NtpShmSample sample{1'797'000'124'237'654'321, 1'797'000'123'987'654'321, -10};
     ASSERT_EQ(segment->write(sample), "");
-    std::optional<test::SegmentView> view = readNtpShm(*unit);
+    std::optional<test::SegmentView> view = readNtpShm(unit);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->size, 96u);
     EXPECT_EQ(view->mode, 0600u) << "every unit is only the feed's own";
@@ -48,81 +51,107 @@ TEST(NtpSharedMemory, ASampleLandsInTheServersLayoutAndAWithdrawalClearsIt) {
     EXPECT_EQ(t.leap, 0);
 
     segment->withdraw();
-    EXPECT_EQ(readNtpShm(*unit)->time.valid, 0);
+    EXPECT_EQ(readNtpShm(unit)->time.valid, 0);
     ASSERT_EQ(segment->write(sample), "");
-    EXPECT_EQ(readNtpShm(*unit)->time.count, 4);
-    EXPECT_EQ(readNtpShm(*unit)->time.valid, 1);
+    EXPECT_EQ(readNtpShm(unit)->time.count, 4);
+    EXPECT_EQ(readNtpShm(unit)->time.valid, 1);
 }
 
 TEST(NtpSharedMemory, TheModeGivenIsTheNewSegmentsAndASegmentMadeAgainIsFollowed) {
-    const std::optional<int> unit = test::freeNtpShmUnit();
-    ASSERT_TRUE(unit);
-    test::NtpShmCleanup cleanup(*unit);
-    const auto segment = ntpSharedMemory(*unit, 0640);
+    const test::OwnNtpShmUnit own;
+    ASSERT_TRUE(own.unit());
+    const int unit = *own.unit();
+    const auto segment = ntpSharedMemory(unit, 0640);
     const NtpShmSample sample{1'797'000'000'500'000'000, 1'797'000'000'000'000'000, -12};
     ASSERT_EQ(segment->write(sample), "");
-    EXPECT_EQ(readNtpShm(*unit)->mode, 0640u);
+    EXPECT_EQ(readNtpShm(unit)->mode, 0640u);
 
     // A server that starts anew may remove the segment and make its own.
-    ::shmctl(::shmget(keyOf(*unit), 0, 0), IPC_RMID, nullptr);
-    ASSERT_GE(::shmget(keyOf(*unit), sizeof(test::ServersShmTime), IPC_CREAT | 0600), 0);
-    EXPECT_EQ(readNtpShm(*unit)->time.valid, 0);
+    ::shmctl(::shmget(keyOf(unit), 0, 0), IPC_RMID, nullptr);
+    ASSERT_GE(::shmget(keyOf(unit), sizeof(test::ServersShmTime), IPC_CREAT | 0600), 0);
+    EXPECT_EQ(readNtpShm(unit)->time.valid, 0);
     ASSERT_EQ(segment->write(sample), "");
-    const test::SegmentView view = *readNtpShm(*unit);
+    const test::SegmentView view = *readNtpShm(unit);
     EXPECT_EQ(view.time.valid, 1);
     EXPECT_EQ(view.time.clockTimeStampNSec, 500'000'000u);
     EXPECT_EQ(view.mode, 0600u) << "the server's segment stays as it made it";
 }
 
 TEST(NtpSharedMemory, ASegmentNotAReferenceClocksOrNotTrustedIsRefusedAndLeftAlone) {
-    const std::optional<int> unit = test::freeNtpShmUnit();
-    ASSERT_TRUE(unit);
-    test::NtpShmCleanup cleanup(*unit);
-    const std::string name = ntpShmName(*unit);
+    const test::OwnNtpShmUnit own;
+    ASSERT_TRUE(own.unit());
+    const int unit = *own.unit();
+    const std::string name = ntpShmName(unit);
     const NtpShmSample sample{1'797'000'000'500'000'000, 1'797'000'000'000'000'000, -12};
 
-    const int small = ::shmget(keyOf(*unit), 64, IPC_CREAT | IPC_EXCL | 0600);
+    const int small = ::shmget(keyOf(unit), 64, IPC_CREAT | IPC_EXCL | 0600);
     ASSERT_GE(small, 0);
-    EXPECT_EQ(ntpSharedMemory(*unit, std::nullopt)->write(sample),
+    EXPECT_EQ(ntpSharedMemory(unit, std::nullopt)->write(sample),
               name + ": it is 64 bytes, not the 96 of a reference clock's sample: another "
                      "program's");
-    EXPECT_EQ(readNtpShm(*unit)->size, 64u);
+    EXPECT_EQ(readNtpShm(unit)->size, 64u);
     ::shmctl(small, IPC_RMID, nullptr);
 
     // Only root can give a segment away; the refusal holds for root itself.
     if (::geteuid() == 0) {
-        const int theirs = ::shmget(keyOf(*unit), 96, IPC_CREAT | IPC_EXCL | 0666);
+        const int theirs = ::shmget(keyOf(unit), 96, IPC_CREAT | IPC_EXCL | 0666);
         ASSERT_GE(theirs, 0);
         shmid_ds status{};
         ASSERT_EQ(::shmctl(theirs, IPC_STAT, &status), 0);
         status.shm_perm.uid = 65534;
         ASSERT_EQ(::shmctl(theirs, IPC_SET, &status), 0);
-        EXPECT_EQ(ntpSharedMemory(*unit, std::nullopt)->write(sample),
+        EXPECT_EQ(ntpSharedMemory(unit, std::nullopt)->write(sample),
                   name + ": owned by user 65534 (nobody), neither root nor this program's user");
-        EXPECT_EQ(readNtpShm(*unit)->time.valid, 0);
+        EXPECT_EQ(readNtpShm(unit)->time.valid, 0);
         ::shmctl(theirs, IPC_RMID, nullptr);
 
         // One given to a third user, which the feed's user may not even read, is named too.
-        const int third = ::shmget(keyOf(*unit), 96, IPC_CREAT | IPC_EXCL | 0600);
+        const int third = ::shmget(keyOf(unit), 96, IPC_CREAT | IPC_EXCL | 0600);
         ASSERT_GE(third, 0);
         ASSERT_EQ(::shmctl(third, IPC_STAT, &status), 0);
         status.shm_perm.uid = 65533;
         ASSERT_EQ(::shmctl(third, IPC_SET, &status), 0);
         const test::ChildOutcome unreadable =
-            test::runAsNobody([&] { return ntpSharedMemory(*unit, std::nullopt)->open(); });
+            test::runAsNobody([&] { return ntpSharedMemory(unit, std::nullopt)->open(); });
         ASSERT_EQ(unreadable.exitCode, 0);
         EXPECT_EQ(unreadable.output.rfind(name + ": owned by user 65533", 0), 0u)
             << unreadable.output;
         ::shmctl(third, IPC_RMID, nullptr);
 
         // Root's own segment, only root's: another user is told why not.
-        ASSERT_GE(::shmget(keyOf(*unit), 96, IPC_CREAT | IPC_EXCL | 0600), 0);
+        ASSERT_GE(::shmget(keyOf(unit), 96, IPC_CREAT | IPC_EXCL | 0600), 0);
         const test::ChildOutcome nobody =
-            test::runAsNobody([&] { return ntpSharedMemory(*unit, std::nullopt)->write(sample); });
+            test::runAsNobody([&] { return ntpSharedMemory(unit, std::nullopt)->write(sample); });
         ASSERT_EQ(nobody.exitCode, 0);
         EXPECT_EQ(nobody.output, name + ": Permission denied (a server made the segment, only its "
                                         "own: start the feed before the server)");
     }
+}
+
+// Tests side by side each take a unit of their own, though neither has made its segment yet.
+TEST(NtpShmTestUnit, TestsSideBySideNeverTakeTheSameUnit) {
+    const test::OwnNtpShmUnit mine;
+    ASSERT_TRUE(mine.unit());
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t neighbour = ::fork();
+    ASSERT_GE(neighbour, 0);
+    if (neighbour == 0) {
+        const test::OwnNtpShmUnit theirs;
+        const int unit = theirs.unit().value_or(-1);
+        if (::write(report[1], &unit, sizeof unit) != sizeof unit) ::_exit(1);
+        ::pause(); // holds the unit as a running test does, until killed
+        ::_exit(0);
+    }
+    int theirs = -1;
+    const ssize_t got = ::read(report[0], &theirs, sizeof theirs);
+    ::kill(neighbour, SIGKILL);
+    ::waitpid(neighbour, nullptr, 0);
+    ::close(report[0]);
+    ::close(report[1]);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof theirs));
+    EXPECT_GE(theirs, 128) << "the neighbour got no unit";
+    EXPECT_NE(theirs, *mine.unit());
 }
 
 TEST(NtpSharedMemory, TheNameGivesTheUnitAndItsKey) {
