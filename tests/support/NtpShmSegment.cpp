@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -61,6 +62,19 @@ OwnNtpShmUnit::~OwnNtpShmUnit() {
     if (!unit_) return;
     if (const int id = ::shmget(keyOf(*unit_), 0, 0); id >= 0) ::shmctl(id, IPC_RMID, nullptr);
     ::close(claim_);
+}
+
+ServersPoll pollAsServers(ServersShmTime* segment, ServersShmTime& copy) {
+    volatile ServersShmTime* live = segment;
+    const int before = live->count;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::memcpy(&copy, segment, sizeof copy);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int after = live->count;
+    if (copy.mode != 1 || copy.valid == 0) return ServersPoll::NotValid;
+    if (before != after) return ServersPoll::CountMoved;
+    live->valid = 0;
+    return ServersPoll::Taken;
 }
 
 } // namespace tavrine::test

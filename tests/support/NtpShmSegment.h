@@ -91,4 +91,10 @@ inline std::optional<SegmentView> readNtpShm(int unit) {
     return view;
 }
 
+// What one poll of a segment in mode 1 found, as ntpd's and chrony's drivers poll it: the count,
+// a copy of the whole segment, the count again; the copy is taken only when valid was set and
+// the count did not move meanwhile, and valid is then cleared for the next sample.
+enum class ServersPoll { Taken, NotValid, CountMoved };
+ServersPoll pollAsServers(ServersShmTime* segment, ServersShmTime& copy);
+
 } // namespace tavrine::test

@@ -1,6 +1,7 @@
 // Samples land in the NTP shared-memory segment as the servers read it; the feed follows a
 // segment made again and refuses one that is not a reference clock's or not a trusted user's;
-// tests side by side take units of their own.
+// a server polling while it writes takes only whole samples; tests side by side take units of
+// their own.
 #include "core/system/NtpSharedMemory.h"
 #include "tests/support/NtpShmSegment.h"
 #include "tests/support/RunAsNobody.h"
@@ -8,8 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <utility>
 
 namespace tavrine {
 namespace {
@@ -126,6 +135,136 @@ TEST(NtpSharedMemory, ASegmentNotAReferenceClocksOrNotTrustedIsRefusedAndLeftAlo
         EXPECT_EQ(nobody.output, name + ": Permission denied (a server made the segment, only its "
                                         "own: start the feed before the server)");
     }
+}
+
+// A series of samples whose fields each tell which sample they belong to: sample i has the
+// receiver at Base + i Steps and the PC clock Lag behind it, and precision -(1 + i % 20). Every
+// field changes from one sample to the next, so a copy mixing two is never a sample of it.
+struct SampleSeries {
+    static constexpr std::int64_t Base = 1'797'000'000'000'000'000;
+    static constexpr std::int64_t Step = 1'001'001'001;
+    static constexpr std::int64_t Lag = 250'123'457;
+    static int precisionOf(std::int64_t i) { return -1 - static_cast<int>(i % 20); }
+
+    static NtpShmSample sample(std::int64_t i) {
+        const std::int64_t receiver = Base + i * Step;
+        return {receiver, receiver - Lag, precisionOf(i)};
+    }
+
+    // Which sample of the series `t` is; none when it is not one of them, whole.
+    static std::optional<std::int64_t> indexOf(const test::ServersShmTime& t) {
+        const std::int64_t clock =
+            std::int64_t{t.clockTimeStampSec} * 1'000'000'000 + t.clockTimeStampNSec;
+        const std::int64_t receive =
+            std::int64_t{t.receiveTimeStampSec} * 1'000'000'000 + t.receiveTimeStampNSec;
+        const std::int64_t steps = clock - Base;
+        if (steps < 0 || steps % Step != 0 || receive != clock - Lag ||
+            t.clockTimeStampUSec != static_cast<int>(t.clockTimeStampNSec / 1000) ||
+            t.receiveTimeStampUSec != static_cast<int>(t.receiveTimeStampNSec / 1000) ||
+            t.precision != precisionOf(steps / Step) || t.leap != 0)
+            return std::nullopt;
+        return steps / Step;
+    }
+};
+
+// A server that polls the segment of a unit of the test's own while the feed writes the series
+// into it, from a mapping of its own; it counts what its polls took.
+class ServerPollsWhileTheFeedWrites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(own.unit());
+        segment = ntpSharedMemory(*own.unit(), std::nullopt);
+        ASSERT_EQ(segment->open(), "");
+        void* address = ::shmat(::shmget(keyOf(*own.unit()), 0, 0), nullptr, 0);
+        ASSERT_NE(address, reinterpret_cast<void*>(-1)) << std::strerror(errno);
+        shm = static_cast<test::ServersShmTime*>(address);
+    }
+    void TearDown() override {
+        if (shm) ::shmdt(shm);
+    }
+
+    // One poll; a sample taken is torn when it is not one whole sample of the series, and
+    // taken again when it is no newer than the one taken before.
+    void poll() {
+        switch (test::pollAsServers(shm, copy)) {
+        case test::ServersPoll::Taken:
+            ++taken;
+            if (const std::optional<std::int64_t> index = SampleSeries::indexOf(copy); !index)
+                ++torn;
+            else if (*index <= std::exchange(lastIndex, *index))
+                ++again;
+            break;
+        case test::ServersPoll::CountMoved:
+            ++moved;
+            break;
+        case test::ServersPoll::NotValid:
+            break;
+        }
+    }
+    std::string tally() const {
+        return std::to_string(taken) + " samples taken, " + std::to_string(torn) + " torn, " +
+               std::to_string(again) + " taken again; " + std::to_string(moved) +
+               " polls saw the count move";
+    }
+
+    const test::OwnNtpShmUnit own;
+    std::unique_ptr<NtpSharedMemory> segment;
+    test::ServersShmTime* shm = nullptr;
+    test::ServersShmTime copy{};
+    long taken = 0, torn = 0, again = 0, moved = 0;
+    std::int64_t lastIndex = -1;
+};
+
+// The feed stopped after any instruction of its writes, as the system may stop it there: a
+// server polling then finds valid cleared unless the fields hold one whole sample. The writer
+// is a child that this test traces one instruction at a time, polling after each.
+TEST_F(ServerPollsWhileTheFeedWrites, WhereverAWriteStopsNoTornSampleIsValid) {
+    constexpr int Samples = 20;
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(97);
+        ::raise(SIGSTOP);
+        for (int i = 0; i < Samples; ++i)
+            if (!segment->write(SampleSeries::sample(i)).empty()) ::_exit(1);
+        ::_exit(0);
+    }
+    int status = 0;
+    long steps = 0;
+    for (::waitpid(writer, &status, 0); WIFSTOPPED(status); ++steps) {
+        poll();
+        if (::ptrace(PTRACE_SINGLESTEP, writer, nullptr, nullptr) != 0) {
+            ::kill(writer, SIGKILL); // not yet reaped: still this test's child
+            ::waitpid(writer, &status, 0);
+            break;
+        }
+        ::waitpid(writer, &status, 0);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 97)
+        GTEST_SKIP() << "this system lets no process trace its child";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the writer ended with status " << status << " after " << steps << " instructions";
+    EXPECT_EQ(torn + again, 0) << tally() << ", polled after each of " << steps << " instructions";
+    EXPECT_EQ(taken, Samples) << "each sample once, at the first poll after its write";
+}
+
+// The feed and a server side by side on two processors, the server polling as fast as it can:
+// the barriers hold the feed's stores in their order for another processor too.
+TEST_F(ServerPollsWhileTheFeedWrites, AServerPollingSideBySideTakesOnlyWholeSamples) {
+    std::atomic<bool> writing{true};
+    std::thread server([&] {
+        while (writing.load(std::memory_order_relaxed))
+            poll();
+    });
+    constexpr int Samples = 300'000;
+    std::string problem;
+    for (int i = 0; i < Samples && problem.empty(); ++i)
+        problem = segment->write(SampleSeries::sample(i));
+    writing = false;
+    server.join();
+    ASSERT_EQ(problem, "");
+    EXPECT_EQ(torn + again, 0) << tally();
+    EXPECT_GT(taken, 0) << "the server never polled between two writes";
 }
 
 // Tests side by side each take a unit of their own, though neither has made its segment yet.
