@@ -92,7 +92,13 @@ TEST(MainWindowRuns, OfflineDuringARunIsLoggedAmongItsEventsAndNoTimerRunFollows
 // "Exit" while a run waits: the exit is logged at once, the run finishes and logs after it,
 // and only then does the event loop end. The window stays alive meanwhile, only hidden.
 TEST(MainWindowRuns, ExitDuringARunEndsTheProgramWhenTheRunIsOver) {
-    WindowRig rig;
+    // The receiver and the PC at noon whatever the hour: a run around midnight takes longer than
+    // the deadline below.
+    const double noon = test::secondsToLocalNoon();
+    test::WindowRigOptions options;
+    options.receiver.clockOffsetSeconds = noon;
+    WindowRig rig(options);
+    rig.clock.setWallOffsetSeconds(noon);
     rig.start();
     std::vector<std::string> logWhenExitReturned;
     QTimer::singleShot(0, rig.window.get(),

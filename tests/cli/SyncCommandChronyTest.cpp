@@ -1,6 +1,7 @@
 // tavrine-sync-sim --chrony-socket as a child process: samples to a socket that stands in for
 // chronyd's, none while the receiver is faulty, only changes logged, and a clean end on SIGTERM.
 #include "tests/cli/CommandRig.h"
+#include "tests/support/TestClock.h"
 #include "tools/receiver_sim/ChronySocketListener.h"
 #include "tools/receiver_sim/ReceiverClock.h"
 
@@ -20,10 +21,16 @@ namespace {
 using namespace std::chrono_literals;
 using test::CommandRig;
 
-// A receiver 2.5 s ahead of this machine, answering on its second boundaries as a real one.
-sim::ReceiverBehaviour aheadOnBoundaries() {
+// The simulated PC clock at noon, whatever the hour: the runs never meet the longer dialogue
+// around midnight, which would hold the samples back.
+std::string pcAtNoon(double noon, double moreSeconds = 0) {
+    return "TAVRINE_SIM_OFFSET=" + std::to_string(noon + moreSeconds);
+}
+
+// A receiver 2.5 s ahead of that PC clock, answering on its second boundaries as a real one.
+sim::ReceiverBehaviour aheadOnBoundaries(double noon) {
     sim::ReceiverBehaviour b;
-    b.clockOffsetSeconds = 2.5;
+    b.clockOffsetSeconds = noon + 2.5;
     return b;
 }
 
@@ -43,10 +50,12 @@ std::vector<std::string> waitForLogLine(const CommandRig& rig, const std::string
 }
 
 TEST(SyncCommandChrony, FeedsReadingsSkipsFaultsLogsChangesAndStopsCleanlyOnSigterm) {
-    CommandRig rig(aheadOnBoundaries());
+    const double noon = test::secondsToLocalNoon();
+    CommandRig rig(aheadOnBoundaries(noon));
     rig.writeSettings();
     sim::ChronySocketListener chronyd(rig.dir.file("chrony.sock"));
-    auto command = rig.start({"--chrony-socket", chronyd.path(), "--interval", "1"});
+    auto command =
+        rig.start({"--chrony-socket", chronyd.path(), "--interval", "1"}, {pcAtNoon(noon)});
 
     // Two samples in a row: the receiver's offset at its second boundary (how precisely, on a
     // busy machine, is for the benchmark to say; a reading's whole or half second is not).
@@ -54,19 +63,19 @@ TEST(SyncCommandChrony, FeedsReadingsSkipsFaultsLogsChangesAndStopsCleanlyOnSigt
         const auto sample = chronyd.receive(20000ms);
         ASSERT_TRUE(sample) << "sample " << i;
         EXPECT_NEAR(sample->offsetSeconds, 2.5, 0.05);
-        EXPECT_NEAR(static_cast<double>(sim::realtimeNanoseconds() - sample->unixNs()) / 1e9, 0.0,
+        EXPECT_NEAR(static_cast<double>(sim::realtimeNanoseconds() - sample->unixNs()) / 1e9, -noon,
                     2.0);
     }
 
     // A receiver that lost the signal gives no samples, one line however many runs it takes.
-    sim::ReceiverBehaviour lost = aheadOnBoundaries();
+    sim::ReceiverBehaviour lost = aheadOnBoundaries(noon);
     lost.statusLines = {"JJY receiving"};
     rig.receiver.setBehaviour(lost);
     waitForLogLine(rig, "No sample", 15s);
     chronyd.receive(0ms); // a sample of the run that was under way
     EXPECT_FALSE(chronyd.receive(5000ms)) << "a sample while the receiver is not adjusted";
 
-    rig.receiver.setBehaviour(aheadOnBoundaries());
+    rig.receiver.setBehaviour(aheadOnBoundaries(noon));
     const auto again = chronyd.receive(20000ms);
     ASSERT_TRUE(again);
     EXPECT_NEAR(again->offsetSeconds, 2.5, 0.05);
@@ -95,16 +104,17 @@ TEST(SyncCommandChrony, FeedsReadingsSkipsFaultsLogsChangesAndStopsCleanlyOnSigt
               "tavrine-sync-sim: stopped\n");
 
     // Nothing of the feed holds the port any more.
-    EXPECT_EQ(rig.run({"--query"}).exitStatus, 0);
+    EXPECT_EQ(rig.run({"--query"}, {pcAtNoon(noon)}).exitStatus, 0);
 }
 
 TEST(SyncCommandChrony, NeverSetsTheClockAndLogsNothingOfTheRunsThemselves) {
-    CommandRig rig(aheadOnBoundaries());
+    const double noon = test::secondsToLocalNoon();
+    CommandRig rig(aheadOnBoundaries(noon));
     rig.writeSettings({"COM=COM3", "NoAdjustTime=0"});
     sim::ChronySocketListener chronyd(rig.dir.file("chrony.sock"));
     // The simulated PC clock half a minute behind: a run that set it would log an adjustment.
-    auto command = rig.start({"--chrony-socket", chronyd.path(), "--interval", "1"},
-                             {"TAVRINE_SIM_OFFSET=-30"});
+    auto command =
+        rig.start({"--chrony-socket", chronyd.path(), "--interval", "1"}, {pcAtNoon(noon, -30)});
     for (int i = 0; i < 2; ++i) {
         const auto sample = chronyd.receive(20000ms);
         ASSERT_TRUE(sample);

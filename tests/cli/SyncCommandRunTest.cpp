@@ -48,6 +48,9 @@ struct Case {
     const char* err = "";
     std::vector<const char*> log = {};
     bool portTouched = true; // the receiver got commands
+    // The receiver, and the PC 30 s behind it, at noon whatever the hour: a time shifted hours
+    // stays on its date.
+    bool atNoon = false;
 };
 
 const std::string PcBehind = "TAVRINE_SIM_OFFSET=-30";
@@ -122,25 +125,23 @@ const Case cases[] = {
             "reply to STIM; the clock was left alone\n",
      .log = {R"(\[T\] \[Error\] Communication Error)"}},
     {.name = "faulty receiver: the time to be set three hours off the first reading",
-     .environment = {PcBehind},
      .receiver =
          [](sim::ReceiverBehaviour& b) {
              b.timeAtSecondBoundary = true;
-             // Towards noon, so that the shifted time stays on the date reply's day.
-             const double threeHours = test::hoursTowardsNoonSeconds(3);
              // Every time reply after the first: three before the set, and a busy machine may
              // make a run of one ask once more.
              for (int occurrence : {2, 3, 4})
                  b.faults.push_back({.command = "STIM",
                                      .occurrence = occurrence,
                                      .kind = sim::ReplyFaultKind::Shifted,
-                                     .shiftSeconds = threeHours});
+                                     .shiftSeconds = 3 * 3600.0});
          },
      .exitStatus = 2,
      .err = "\\[Error\\]電波時計の時刻が一致しません。\ntavrine-sync-sim: the receiver is faulty: "
-            "the time to be set is -?10(800|799)(\\.\\d+)? s off the first reading; the clock was "
+            "the time to be set is 10(800|799)(\\.\\d+)? s off the first reading; the clock was "
             "left alone\n",
-     .log = {R"(\[T\] \[Error\] Inconsistent RadioClock Time:{time} \(-?10(800|799)(\.\d+)?s\))"}},
+     .log = {R"(\[T\] \[Error\] Inconsistent RadioClock Time:{time} \(10(800|799)(\.\d+)?s\))"},
+     .atNoon = true},
     // JJY tells the year in two digits: another century is a receiver's fault, never a set.
     {.name = "a year before 2000",
      .arguments = {"--no-adjust", "0"},
@@ -218,6 +219,12 @@ TEST(SyncCommandRun, ExitStatusOutputAndLogOfEachKindOfRun) {
     for (const Case& c : cases) {
         sim::ReceiverBehaviour behaviour = test::promptReceiver();
         c.receiver(behaviour);
+        std::vector<std::string> environment = c.environment;
+        if (c.atNoon) {
+            const auto noon = static_cast<long long>(test::secondsToLocalNoon());
+            behaviour.clockOffsetSeconds += static_cast<double>(noon);
+            environment.push_back("TAVRINE_SIM_OFFSET=" + std::to_string(noon - 30));
+        }
         auto rig = std::make_unique<CommandRig>(behaviour);
         rig->writeSettings({"COM=COM3", "NoAdjustTime=60"},
                            c.missingDevice ? rig->dir.file("missing-device") : "");
@@ -225,7 +232,7 @@ TEST(SyncCommandRun, ExitStatusOutputAndLogOfEachKindOfRun) {
         for (auto& a : arguments)
             if (auto at = a.find("{dir}"); at != std::string::npos)
                 a.replace(at, 5, rig->dir.path());
-        auto child = rig->start(arguments, c.environment);
+        auto child = rig->start(arguments, environment);
         running.push_back({&c, std::move(rig), std::move(child)});
     }
     for (auto& r : running) {

@@ -20,6 +20,9 @@ using test::desktop;
 using test::waitFor;
 
 const std::string Title = "Tavrine [0.02a]";
+// The demo's receiver tells this machine's time: its first run takes up to half a minute when
+// it meets the receiver's midnight, a few seconds otherwise.
+constexpr auto FirstRunEnds = 45s;
 
 class DemoWithTray : public ::testing::Test {
 protected:
@@ -113,7 +116,8 @@ TEST_F(DemoWithTray, StartingOnlineShowsOnlyTheIconUntilItIsClicked) {
     startDemo("[Tavrine]\r\nRun=1\r\n");
     ASSERT_TRUE(waitFor([&] { return icon() != 0; }, 15s));
     // Start-up decides about the window right after the first run.
-    ASSERT_TRUE(waitFor([&] { return log().find("[AdjustTime]") != std::string::npos; }, 15s));
+    ASSERT_TRUE(
+        waitFor([&] { return log().find("[AdjustTime]") != std::string::npos; }, FirstRunEnds));
     caughtUp();
     EXPECT_TRUE(windowHidden());
     ASSERT_TRUE(desktop().click(icon(), 1));
@@ -168,7 +172,7 @@ TEST_F(DemoWithTray, WithoutANotificationAreaTheWindowStaysReachable) {
     desktop().stopTray();
     startDemo("[Tavrine]\r\nRun=1\r\n");
     ASSERT_TRUE(waitFor([&] { return log().find("ON Line") != std::string::npos; }, 15s));
-    EXPECT_TRUE(waitFor([&] { return windowShown(); }, 10s)) << "start-up did not hide it";
+    EXPECT_TRUE(waitFor([&] { return windowShown(); }, FirstRunEnds)) << "start-up did not hide it";
 
     minimise();
     ASSERT_TRUE(waitFor([&] { return desktop().wmState(window()) == 3; }, 5s));

@@ -115,8 +115,9 @@ set_trigger() { # BYTES: false, and said, when the UART does not read it back
     return 1
 }
 
-# The latency timer while a run holds the port, and after.
-latency_probe() { # PATH
+# The latency timer while a run holds the port, and after: OPEN ms while held (1: the driver's
+# low-latency mode), and the 16 ms it found once the run is over, whatever happened meanwhile.
+latency_probe() { # PATH OPEN
     sync_sim --port COM3 >/tmp/probe.out 2>&1 &
     run=$!
     usleep 500000
@@ -126,15 +127,15 @@ latency_probe() { # PATH
     closed=$(cat /sys/bus/usb-serial/devices/ttyUSB0/latency_timer)
     echo "TAVRINE-LATENCY path=$1 phase=open value=$open"
     echo "TAVRINE-LATENCY path=$1 phase=closed value=$closed"
-    check "latency-$1" "$(ok_if [ -n "$open" -a -n "$closed" -a $rc -eq 0 ])" \
-        "open=$open closed=$closed rc=$rc"
+    check "latency-$1" "$(ok_if [ "$open" = "$2" -a "$closed" = 16 -a $rc -eq 0 ])" \
+        "open=$open (want $2) closed=$closed (want 16) rc=$rc"
 }
 
 for bytes in 1 8 14; do
     set_trigger $bytes && check "rx-trig-bytes-$bytes" 1
 done
-latency_probe usb
-TAVRINE_SIM_LINE_AS_IS=1 latency_probe usb-as-is
+latency_probe usb 1
+TAVRINE_SIM_LINE_AS_IS=1 latency_probe usb-as-is 16
 
 # Round by round, so that a drift of this machine's clock from the host's falls on every path alike.
 run=1
@@ -146,6 +147,9 @@ while [ $run -le "$runs" ]; do
     TAVRINE_SIM_LINE_AS_IS=1 measured_run usb-as-is $run COM3
     run=$((run + 1))
 done
+# Every run gave the adapter back as it found it.
+latency=$(cat /sys/bus/usb-serial/devices/ttyUSB0/latency_timer)
+check latency-after-runs "$(ok_if [ "$latency" = 16 ])" "latency_timer=$latency (want 16)"
 
 # A copy with the right to set the clock: serial hardware is accepted, a pseudo-terminal refused.
 privileged_query() { # PORT: its output in /tmp/privileged.out

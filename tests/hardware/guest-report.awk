@@ -37,8 +37,8 @@ function ms(ns) { return sprintf("%9.3f", ns / 1e6) }
 BEGIN {
     split("uart1 uart8 uart14 usb usb-as-is", paths, " ")
     split("device-ttyS1 device-ttyUSB0 query-COM2 query-COM3 rx-trig-bytes-1 rx-trig-bytes-8 " \
-          "rx-trig-bytes-14 latency-usb latency-usb-as-is privileged-COM2 privileged-COM3 " \
-          "privileged-pseudo-terminal", required, " ")
+          "rx-trig-bytes-14 latency-usb latency-usb-as-is latency-after-runs privileged-COM2 " \
+          "privileged-COM3 privileged-pseudo-terminal", required, " ")
 }
 /^TAVRINE-CHECK / {
     name = field("name")

@@ -3,6 +3,8 @@
 
 #include "core/report/ExitStatus.h"
 #include "service/ServiceState.h"
+#include "tests/cli/CommandRig.h"
+#include "tests/support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +34,14 @@ std::vector<std::string> memberNames(const Json& object) {
 }
 
 TEST(ServiceCommand, StatusSyncHistoryAndWatchWithTheCommandsOwnFormsAndExitStatuses) {
-    ServiceRig rig;
+    // The receiver and the service's clock at noon whatever the hour: a run around midnight
+    // takes longer, and the busy check below wants a sync asked within 10 s of the last's start.
+    const double noon = secondsToLocalNoon();
+    sim::ReceiverBehaviour atNoon = promptReceiver();
+    atNoon.clockOffsetSeconds = noon;
+    ServiceRig rig(atNoon);
     rig.writeSettings({"[Tavrine]", "COM=COM3", "Interval=60"});
-    ASSERT_TRUE(rig.start({"TAVRINE_SIM_OFFSET=-42.5"}));
+    ASSERT_TRUE(rig.start({"TAVRINE_SIM_OFFSET=" + std::to_string(noon - 42.5)}));
     std::this_thread::sleep_for(std::chrono::nanoseconds(MinSyncSpacingNs));
 
     const ChildResult status = command(rig, {"--service", "status"});

@@ -46,13 +46,15 @@ std::string userText(uid_t uid) {
 
 // As root, an IPC namespace of this test's own for the thread that starts the service (and so
 // for the service): it may take the units the machine's servers use, beside any other test. An
-// ordinary user cannot make one and takes `sharedUnit`, a unit no other test takes.
+// ordinary user cannot make one and takes a unit no other test takes.
 class OwnIpc {
 public:
     OwnIpc() {
-        if (::geteuid() != 0) return;
-        original_ = ::open("/proc/self/ns/ipc", O_RDONLY | O_CLOEXEC);
-        private_ = original_ >= 0 && ::unshare(CLONE_NEWIPC) == 0;
+        if (::geteuid() == 0) {
+            original_ = ::open("/proc/self/ns/ipc", O_RDONLY | O_CLOEXEC);
+            private_ = original_ >= 0 && ::unshare(CLONE_NEWIPC) == 0;
+        }
+        if (!private_) shared_.emplace();
     }
     ~OwnIpc() {
         // The segments go with the namespace once nothing is left in it.
@@ -62,11 +64,14 @@ public:
     OwnIpc(const OwnIpc&) = delete;
     OwnIpc& operator=(const OwnIpc&) = delete;
 
-    int unit(int wanted, int sharedUnit) const { return private_ ? wanted : sharedUnit; }
+    bool isPrivate() const { return private_; }
+    // `wanted` in a namespace of its own, else the shared unit; none when every unit is taken.
+    std::optional<int> unit(int wanted) const { return private_ ? wanted : shared_->unit(); }
 
 private:
     int original_ = -1;
     bool private_ = false;
+    std::optional<OwnNtpShmUnit> shared_;
 };
 
 // Polls `done` until it holds; false after a minute.
@@ -88,19 +93,19 @@ std::vector<std::string> feedSettings(int unit, const std::vector<std::string>& 
 TEST(ServiceFeedSegment, IsMadeBeforeTheServiceIsReadyAndOnlyItsOwnForEveryUnit) {
     struct Case {
         int unit;
-        int sharedUnit;
         std::vector<std::string> more;
         unsigned mode;
     };
     const Case cases[] = {
-        {0, 140, {}, 0600},
-        {2, 141, {}, 0600}, // the servers would make it 0666
-        {2, 142, {"ShmMode=0640"}, 0640},
+        {0, {}, 0600},
+        {2, {}, 0600}, // the servers would make it 0666
+        {2, {"ShmMode=0640"}, 0640},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("unit " + std::to_string(c.unit) + " mode " + std::to_string(c.mode));
         OwnIpc ipc;
-        const int unit = ipc.unit(c.unit, c.sharedUnit);
+        ASSERT_TRUE(ipc.unit(c.unit));
+        const int unit = *ipc.unit(c.unit);
         NtpShmCleanup cleanup(unit);
         ServiceRig rig;
         rig.launcher = withoutClockRight({});
@@ -125,12 +130,15 @@ TEST(ServiceFeedSegment, IsMadeBeforeTheServiceIsReadyAndOnlyItsOwnForEveryUnit)
 TEST(ServiceFeedSegment, AnotherUserCanNeitherWriteNorReadTheFeedsUnit2) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
     OwnIpc ipc;
+    ASSERT_TRUE(ipc.unit(2));
+    const int unit = *ipc.unit(2);
+    NtpShmCleanup cleanup(unit);
     ServiceRig rig;
     rig.launcher = withoutClockRight({});
-    rig.writeSettings(feedSettings(2, {"Interval=60"}));
+    rig.writeSettings(feedSettings(unit, {"Interval=60"}));
     ASSERT_TRUE(rig.start());
-    const ChildOutcome other = runAsNobody([] {
-        const int id = ::shmget(keyOf(2), 0, 0);
+    const ChildOutcome other = runAsNobody([unit] {
+        const int id = ::shmget(keyOf(unit), 0, 0);
         if (id < 0) return std::string("shmget: ") + std::strerror(errno);
         std::string result;
         for (const int flags : {0, SHM_RDONLY}) {
@@ -171,6 +179,7 @@ TEST(ServiceFeedSegment, ASegmentAnotherUserMadeOwnsOrMayWriteKeepsTheServiceFro
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OwnIpc ipc;
+        if (!ipc.isPrivate()) GTEST_SKIP() << "needs an IPC namespace of its own for unit 0";
         auto make = [&c] {
             const int id = ::shmget(keyOf(0), c.size, IPC_CREAT | IPC_EXCL | c.mode);
             if (id < 0) return std::string("shmget: ") + std::strerror(errno);
@@ -231,21 +240,21 @@ TEST(ServiceFeedSegment, ASegmentThatChangesHandsWhileFedStopsTheFeedLoudly) {
     const uid_t other = ::geteuid() == Nobody ? Nobody - 1 : Nobody;
     struct Case {
         const char* name;
-        int sharedUnit;
         std::function<void(shmid_ds&)> change;
         std::string why;
     };
     // Its owner may give the segment away or open it to all, as root may.
     const Case cases[] = {
-        {"handed to another user", 150, [other](shmid_ds& s) { s.shm_perm.uid = other; },
+        {"handed to another user", [other](shmid_ds& s) { s.shm_perm.uid = other; },
          "owned by " + userText(other) + ", neither root nor this program's user"},
-        {"opened to everyone", 151, [](shmid_ds& s) { s.shm_perm.mode = 0666; },
+        {"opened to everyone", [](shmid_ds& s) { s.shm_perm.mode = 0666; },
          "its mode 0666 lets other users write into it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OwnIpc ipc;
-        const int unit = ipc.unit(0, c.sharedUnit);
+        ASSERT_TRUE(ipc.unit(0));
+        const int unit = *ipc.unit(0);
         NtpShmCleanup cleanup(unit);
         ServiceRig rig;
         rig.launcher = withoutClockRight({});

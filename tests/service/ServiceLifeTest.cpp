@@ -86,19 +86,19 @@ TEST(ServiceLife, WatchdogReloadAndAStopThatWaitsForTheRunUnderWay) {
 TEST(ServiceLife, FeedsChronyAndNtpSharedMemoryOnItsIntervalInSeconds) {
     ServiceRig rig;
     sim::ChronySocketListener chrony(rig.dir.file("chrony.sock"));
-    const std::optional<int> unit = test::freeNtpShmUnit();
-    ASSERT_TRUE(unit);
-    test::NtpShmCleanup cleanup(*unit);
+    const test::OwnNtpShmUnit own;
+    ASSERT_TRUE(own.unit());
+    const int unit = *own.unit();
     rig.writeSettings({"[Tavrine]", "COM=COM3", "[Chrony]", "Socket=" + chrony.path(), "Interval=2",
-                       "[Ntp]", "ShmUnit=" + std::to_string(*unit)});
+                       "[Ntp]", "ShmUnit=" + std::to_string(unit)});
     ASSERT_TRUE(rig.start());
     // The feed sends a reading once the next agrees with it.
     for (int sample = 0; sample < 2; ++sample)
         ASSERT_TRUE(chrony.receive(30s)) << "sample " << sample;
-    EXPECT_EQ(test::readNtpShm(*unit).value().time.valid, 1);
+    EXPECT_EQ(test::readNtpShm(unit).value().time.valid, 1);
     const Json status = awaitStatus(rig, [](const Json& s) { return s["service"]["runs"] >= 3; });
     EXPECT_EQ(status["service"]["mode"], "chrony");
-    EXPECT_EQ(status["service"]["ntpShmUnit"], *unit);
+    EXPECT_EQ(status["service"]["ntpShmUnit"], unit);
     EXPECT_EQ(status["service"]["intervalSeconds"], 2);
     EXPECT_EQ(status["lastRun"]["outcome"], "answered");
     EXPECT_EQ(status["lastRun"]["clockSet"], false);

@@ -27,13 +27,25 @@ struct ServersShmTime {
     int dummy[8];
 };
 
-// A unit whose key no segment holds now, from the top of the range down: far from the units
-// servers on this machine use.
-inline std::optional<int> freeNtpShmUnit() {
-    for (int unit = 255; unit >= 128; --unit)
-        if (::shmget(static_cast<key_t>(0x4e545030 + unit), 0, 0) < 0) return unit;
-    return std::nullopt;
-}
+// A unit this test process alone takes while it lives, whatever else runs beside it: one whose
+// key no segment holds, from the top of the range down (far from the units servers on this
+// machine use), claimed by an abstract socket named after it, which one process at a time may
+// bind and which goes with the process however it ends. When it goes, the unit's segment goes
+// too, whoever made it.
+class OwnNtpShmUnit {
+public:
+    OwnNtpShmUnit();
+    ~OwnNtpShmUnit();
+    OwnNtpShmUnit(const OwnNtpShmUnit&) = delete;
+    OwnNtpShmUnit& operator=(const OwnNtpShmUnit&) = delete;
+
+    // None when every unit from 128 up is taken.
+    const std::optional<int>& unit() const { return unit_; }
+
+private:
+    std::optional<int> unit_;
+    int claim_ = -1;
+};
 
 // Removes the unit's segment when the test ends, whoever made it.
 class NtpShmCleanup {
@@ -78,5 +90,11 @@ inline std::optional<SegmentView> readNtpShm(int unit) {
     }
     return view;
 }
+
+// What one poll of a segment in mode 1 found, as ntpd's and chrony's drivers poll it: the count,
+// a copy of the whole segment, the count again; the copy is taken only when valid was set and
+// the count did not move meanwhile, and valid is then cleared for the next sample.
+enum class ServersPoll { Taken, NotValid, CountMoved };
+ServersPoll pollAsServers(ServersShmTime* segment, ServersShmTime& copy);
 
 } // namespace tavrine::test

@@ -16,9 +16,9 @@ DateTime realLocalNow() {
     return localDateTime(realTimeNow());
 }
 
-double hoursTowardsNoonSeconds(int hours) {
+double secondsToLocalNoon() {
     const LocalTime now = decodeDateTime(realLocalNow());
-    return (now.hour < 12 ? hours : -hours) * 3600.0;
+    return 12 * 3600.0 - ((now.hour * 60 + now.minute) * 60 + now.second);
 }
 
 bool nearLocalMidnight() {

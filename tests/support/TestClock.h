@@ -61,9 +61,10 @@ private:
 
 // The machine's real local time, for comparing with what was set.
 DateTime realLocalNow();
-// Seconds that move the machine's local time `hours` towards noon: a time shifted by them keeps
-// today's date whatever the hour a test runs at.
-double hoursTowardsNoonSeconds(int hours);
+// Whole seconds from the machine's local time now to noon of its day. A receiver and a PC clock
+// both moved by them tell a time of day hours from midnight whatever the hour a test starts at:
+// a test that is not about midnight never meets one, nor the longer runs around it.
+double secondsToLocalNoon();
 std::int64_t realBootNs();
 // True within a minute of this machine's local midnight: a real-time run against a receiver that
 // tells local time then asks it again past midnight, so its dialogue is longer than usual.

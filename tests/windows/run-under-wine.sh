@@ -54,19 +54,13 @@ wait_for() { # wait_for SECONDS COMMAND...: until the command succeeds
     done
 }
 
-# --- An X server of our own on a free display, and a notification area on it.
-display=
-for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=$n
-        break
-    fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# --- An X server of our own, and a notification area on it. Xvfb takes a free display itself
+# and says which (-displayfd): one looked for here could be taken by a run beside this one
+# before Xvfb got it, and this run would then use that run's server.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for 10 test -e "/tmp/.X11-unix/X$display"
-export DISPLAY=":$display"
+wait_for 10 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
 trayer --edge top --align right --widthtype request --height 24 --transparent false \
     --tint 0xcccccc >"$work/trayer.log" 2>&1 &
 pids+=($!)

@@ -136,11 +136,11 @@ TEST_F(ServerFeedRuns, AReadingBeyondTheNoAdjustLimitIsNotSent) {
 // Both servers at once: each gets every checked reading, the shared memory holds none while
 // there is none, and each has its own lines of change.
 TEST_F(ServerFeedRuns, BothServersGetEverySampleAndTheSharedMemoryHoldsNoneWhileThereIsNone) {
-    const std::optional<int> unit = test::freeNtpShmUnit();
-    ASSERT_TRUE(unit);
-    test::NtpShmCleanup cleanup(*unit);
+    const test::OwnNtpShmUnit own;
+    ASSERT_TRUE(own.unit());
+    const int unit = *own.unit();
     sim::ChronySocketListener chronyd(socketPath());
-    const FeedTargets both{.chronySocket = socketPath(), .ntpShmUnit = *unit};
+    const FeedTargets both{.chronySocket = socketPath(), .ntpShmUnit = unit};
     auto step = [&](const sim::ReceiverBehaviour& behaviour) {
         rig.receiver.setBehaviour(behaviour);
         return feed.feed(rig.sync.TimeGetSet(RunMode::Query), rig.host.limit, both);
@@ -154,7 +154,7 @@ TEST_F(ServerFeedRuns, BothServersGetEverySampleAndTheSharedMemoryHoldsNoneWhile
         EXPECT_EQ(s.sent.has_value(), run.sampled) << s.problem;
         EXPECT_EQ(chronyd.receive(run.sampled ? 2000ms : 50ms).has_value(), run.sampled);
         // The segment is made at the first sample.
-        const std::optional<test::SegmentView> segment = test::readNtpShm(*unit);
+        const std::optional<test::SegmentView> segment = test::readNtpShm(unit);
         if (!run.sampled) {
             EXPECT_TRUE(!segment || segment->time.valid == 0);
             continue;
@@ -172,7 +172,7 @@ TEST_F(ServerFeedRuns, BothServersGetEverySampleAndTheSharedMemoryHoldsNoneWhile
 
     // A server opens the segment; later it removes it and makes a new one, as one that starts
     // anew may: the feed writes into that, and says when nobody has the segment open.
-    const key_t key = static_cast<key_t>(0x4e545030 + *unit);
+    const key_t key = static_cast<key_t>(0x4e545030 + unit);
     void* server = ::shmat(::shmget(key, 0, 0), nullptr, SHM_RDONLY);
     ASSERT_NE(server, reinterpret_cast<void*>(-1));
     EXPECT_TRUE(step(good()).sent);
@@ -180,13 +180,13 @@ TEST_F(ServerFeedRuns, BothServersGetEverySampleAndTheSharedMemoryHoldsNoneWhile
     ::shmctl(::shmget(key, 0, 0), IPC_RMID, nullptr);
     ASSERT_GE(::shmget(key, 96, IPC_CREAT | 0600), 0);
     EXPECT_TRUE(step(good()).sent);
-    EXPECT_EQ(test::readNtpShm(*unit)->time.valid, 1);
+    EXPECT_EQ(test::readNtpShm(unit)->time.valid, 1);
 
     std::vector<std::string> ntpLines;
     for (const std::string& line : rig.logLines())
         if (line.find("[Ntp]") != std::string::npos)
             ntpLines.push_back(line.substr(0, line.find(": offset")));
-    const std::string name = ntpShmName(*unit);
+    const std::string name = ntpShmName(unit);
     EXPECT_EQ(ntpLines, (std::vector<std::string>{
                             "[T] [Ntp] Feeding " + name,
                             "[T] [Ntp] No server reads " + name,

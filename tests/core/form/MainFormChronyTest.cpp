@@ -114,12 +114,12 @@ TEST(MainFormChrony, ASocketThatRefusesAndTheLimitShowInTheStatusBar) {
 // [Ntp] ShmUnit: the runs write the shared memory instead; a unit mistyped stops the runs with
 // the reason rather than letting them set the clock, while the service's own keys do not.
 TEST(MainFormChrony, NtpSharedMemoryIsFedAndAMistypedUnitNeverTurnsTheRunsIntoSets) {
-    const std::optional<int> unit = test::freeNtpShmUnit();
-    ASSERT_TRUE(unit);
-    test::NtpShmCleanup cleanup(*unit);
+    const test::OwnNtpShmUnit own;
+    ASSERT_TRUE(own.unit());
+    const int unit = *own.unit();
     // The interval is the service's key: the window's timer sets its own, whatever it says.
     test::FormRig rig({.settings = "[Tavrine]\r\nCOM=COM3\r\n[Ntp]\r\nShmUnit=" +
-                                   std::to_string(*unit) + "\r\nInterval=0\r\n"});
+                                   std::to_string(unit) + "\r\nInterval=0\r\n"});
     rig.leadPortsToReceiver();
     rig.clock.setWallOffsetSeconds(-30);
     rig.form.FormCreate();
@@ -127,7 +127,7 @@ TEST(MainFormChrony, NtpSharedMemoryIsFedAndAMistypedUnitNeverTurnsTheRunsIntoSe
     rig.form.BTimeSetClick();
     EXPECT_THAT(rig.view.status(),
                 Matches(R"(NTP \d{1,2}:\d\d:\d\d\((29\.9|30)[0-9]*s\)<JJY adjusted>)"));
-    const std::optional<test::SegmentView> segment = test::readNtpShm(*unit);
+    const std::optional<test::SegmentView> segment = test::readNtpShm(unit);
     ASSERT_TRUE(segment);
     EXPECT_EQ(segment->time.valid, 1);
     EXPECT_NEAR(

@@ -149,15 +149,16 @@ TEST(ReceiverFault, RepliesWithMoreOrLessThanTheUsualFormAreRead) {
 // boundary as usual, so only the comparison of the two readings can tell. A jump of one second
 // either way lies far within the limit: the comparison alone keeps it from being set.
 TEST(ReceiverFault, SetReadingThatDisagreesWithTheFirstIsNotSet) {
-    // Three hours towards noon, so that the shifted time stays on the reply's date.
-    const double threeHours = test::hoursTowardsNoonSeconds(3);
+    // The receiver and the PC at noon, so that a time shifted three hours stays on the reply's
+    // date.
+    const double noon = test::secondsToLocalNoon();
     struct Case {
         ReplyFault jump;
         const char* drift;
     } cases[] = {
         {fault("DATE", 2, ReplyFaultKind::Shifted, 365 * 86400.0), "3153(6000|5999)"},
-        {fault("STIM", 2, ReplyFaultKind::Shifted, threeHours),
-         threeHours > 0 ? "(10800|10799)" : "-(10800|10799)"},
+        {fault("STIM", 2, ReplyFaultKind::Shifted, 3 * 3600.0), "(10800|10799)"},
+        {fault("STIM", 2, ReplyFaultKind::Shifted, -3 * 3600.0), "-(10800|10799)"},
         {fault("STIM", 2, ReplyFaultKind::Shifted, 1.0), "(1|0\\.99\\d*)"},
         {fault("STIM", 2, ReplyFaultKind::Shifted, -1.0), "-(1|0\\.99\\d*)"},
     };
@@ -172,9 +173,10 @@ TEST(ReceiverFault, SetReadingThatDisagreesWithTheFirstIsNotSet) {
             ReplyFault again = c.jump;
             again.occurrence = c.jump.occurrence + 1;
             o.receiver.faults = {c.jump, again};
+            o.receiver.clockOffsetSeconds = noon;
             SyncRig rig(o);
             rig.host.limit = 60;
-            rig.clock.setWallOffsetSeconds(-20);
+            rig.clock.setWallOffsetSeconds(noon - 20);
 
             const RunReport report = rig.sync.TimeGetSet();
             EXPECT_EQ(report.outcome, RunOutcome::Inconsistent);
