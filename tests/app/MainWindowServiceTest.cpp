@@ -141,6 +141,16 @@ TEST(MainWindowService, ARefusedRunIsSaidInWords) {
     }
 }
 
+// Opens History from the menu and waits until the service's history is drawn.
+HistoryWindow* openServiceHistory(ServiceWindowRig& rig) {
+    rig.window.window->History1->trigger();
+    HistoryWindow* history = rig.window.window->historyWindow();
+    if (history == nullptr) return nullptr;
+    return rig.window.waitUntil([&] { return history->summaryText().contains("PC clock"); })
+               ? history
+               : nullptr;
+}
+
 // The service's history is what `tavrine-sync --history --json` makes of its logs: the window
 // shows the same drift and failures as from the logs themselves.
 TEST(MainWindowService, TheHistoryComesFromTheService) {
@@ -153,10 +163,8 @@ TEST(MainWindowService, TheHistoryComesFromTheService) {
         Json::parse(historyJson(logs, summariseHistory(logs.runs), "/var/log/tavrine"));
     ASSERT_TRUE(rig.startFollowing());
 
-    rig.window.window->History1->trigger();
-    HistoryWindow* history = rig.window.window->historyWindow();
+    HistoryWindow* history = openServiceHistory(rig);
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(rig.window.waitUntil([&] { return history->summaryText().contains("PC clock"); }));
     const std::string summary = history->summaryText().toStdString();
     EXPECT_NE(summary.find("PC clock: gains 3.4"), std::string::npos) << summary;
     EXPECT_NE(summary.find("(+40.0 ppm)"), std::string::npos) << summary;
@@ -187,10 +195,8 @@ TEST(MainWindowService, AThinnedHistoryStillCountsEveryRun) {
     rig.service.history = sent;
     ASSERT_TRUE(rig.startFollowing());
 
-    rig.window.window->History1->trigger();
-    HistoryWindow* history = rig.window.window->historyWindow();
+    HistoryWindow* history = openServiceHistory(rig);
     ASSERT_NE(history, nullptr);
-    ASSERT_TRUE(rig.window.waitUntil([&] { return history->summaryText().contains("PC clock"); }));
     const std::string summary = history->summaryText().toStdString();
     EXPECT_NE(summary.find(std::to_string(written.failed) + " failed (3.0 %)"), std::string::npos)
         << summary;

@@ -159,21 +159,22 @@ TEST(ServiceClients, UsersOutsideTheGroupCannotConnectNorAskWhereTheSocketLetsTh
     rig.stop();
 }
 
-// The socket open to every user, as an administrator may make it: then only the service's
-// limits keep one user from crowding out another.
-void openToEveryone(const ServiceRig& rig) {
+// The service after its first run, its socket open to every user, as an administrator may make
+// it: then only the service's limits keep one user from crowding out another.
+bool startOpenToEveryone(ServiceRig& rig) {
+    rig.writeSettings({"[Tavrine]", "COM=COM3", "Interval=60"});
+    if (!rig.start()) return false;
+    statusAfterRuns(rig, 1);
     ::chmod(rig.dir.path().c_str(), 0755);
     ::chmod(rig.socketPath.c_str(), 0666);
+    return true;
 }
 
 TEST(ServiceClients, OneUsersCrowdOfWatchersThatNeverReadLeavesEveryoneElseTheirStatus) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to be other users";
     const ClientLimits limits;
     ServiceRig rig;
-    rig.writeSettings({"[Tavrine]", "COM=COM3", "Interval=60"});
-    ASSERT_TRUE(rig.start());
-    statusAfterRuns(rig, 1);
-    openToEveryone(rig);
+    ASSERT_TRUE(startOpenToEveryone(rig));
     const long before = rig.peakResidentKiB();
 
     // A member of the service's group and a user outside it, each with more watchers than the
@@ -263,10 +264,7 @@ TEST(ServiceClients, UsersOutsideTheGroupLeaveRoomForTheGroupAndTheGroupForRoot)
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to be other users";
     const ClientLimits limits;
     ServiceRig rig;
-    rig.writeSettings({"[Tavrine]", "COM=COM3", "Interval=60"});
-    ASSERT_TRUE(rig.start());
-    statusAfterRuns(rig, 1);
-    openToEveryone(rig);
+    ASSERT_TRUE(startOpenToEveryone(rig));
 
     // Users fill what is open to them with watchers that read, as the window's do; they stay.
     using Crowds = std::vector<std::unique_ptr<ClientCrowd>>;
