@@ -55,7 +55,8 @@ std::string MetricsFile::record(const CommandResult& result, const std::string& 
 
 std::string MetricsFile::text() const {
     std::string out;
-    metric(out, "tavrine_runs_total", "counter", "Runs since the service started, by outcome.");
+    metric(out, "tavrine_runs_total", "counter",
+           "Runs since the service started or last read its settings, by outcome.");
     for (const auto& [outcome, count] : runsByOutcome_)
         out += "tavrine_runs_total{outcome=\"" + labelValue(outcome) + "\"} " +
                std::to_string(count) + "\n";
