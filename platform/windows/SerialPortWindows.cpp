@@ -1,8 +1,10 @@
 // Serial ports on Windows: CreateFile without sharing, the driver's queues, 8N1 at the requested
-// rate with every other member of the DCB kept, the time-outs set at the open and each read's own.
+// rate with the DCB's other members kept but for two that lose replies, the time-outs set at the
+// open and each read's own.
 #include "core/system/SerialDevice.h"
 
 #include "core/UConst.h"
+#include "platform/windows/SerialLineSettings.h"
 #include "platform/windows/WinText.h"
 
 #include <windows.h>
@@ -129,11 +131,7 @@ public:
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
         if (!GetCommState(h, &dcb)) return give(path + ": not a serial device", false);
-        // Only the rate and the frame change; flow control and the modem lines stay as they are.
-        dcb.BaudRate = baudRate == 4800 ? CBR_4800 : CBR_9600;
-        dcb.ByteSize = 8;
-        dcb.Parity = NOPARITY;
-        dcb.StopBits = ONESTOPBIT;
+        setLineSettings(dcb, baudRate);
         if (!SetCommState(h, &dcb)) return refused();
         // Before the first write: a run writes before it reads, and the driver's own time-outs may
         // let a write that the receiver holds back wait for ever.
@@ -159,6 +157,20 @@ private:
 };
 
 } // namespace
+
+void setLineSettings(DCB& dcb, int baudRate) {
+    // The rate and the frame change; flow control and the modem lines stay as they are.
+    dcb.BaudRate = baudRate == 4800 ? CBR_4800 : CBR_9600;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    // Not these two, left by another program: with fAbortOnError, one framing error (noise on the
+    // line, a receiver switched on) fails every later read until the error is cleared; with
+    // fDsrSensitivity, every byte is dropped while DSR is low, as it stays with a receiver that
+    // does not drive DSR. Neither is a setting a user chooses for this port.
+    dcb.fAbortOnError = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+}
 
 std::string defaultDevicePath(const std::string& portName) {
     return "\\\\.\\" + portName;

@@ -5,11 +5,14 @@
 #include "core/serial/TRS232.h"
 #include "core/system/Clock.h"
 #include "core/system/SerialDevice.h"
+#include "platform/windows/SerialLineSettings.h"
+#include "platform/windows/WinText.h"
 #include "tests/windows/support/WinTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -118,6 +121,95 @@ TEST(SerialPortWindows, AWriteTheReceiverHoldsBackEndsAndFails) {
         EXPECT_TRUE(outcome.ended) << "the write still waits";
         EXPECT_FALSE(outcome.result) << "a write that was held back counts as done";
     }
+}
+
+// What another program may leave in a port's settings: a rate, a frame and flow control of its own,
+// and the two flags that lose replies.
+DCB settingsLeftByAnotherProgram() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    dcb.BaudRate = CBR_19200;
+    dcb.ByteSize = 7;
+    dcb.Parity = EVENPARITY;
+    dcb.StopBits = TWOSTOPBITS;
+    dcb.fBinary = TRUE;
+    dcb.fOutxCtsFlow = TRUE;
+    dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
+    dcb.fRtsControl = RTS_CONTROL_TOGGLE;
+    dcb.fOutX = TRUE;
+    dcb.fNull = TRUE;
+    dcb.XonLim = 10;
+    dcb.XoffLim = 20;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.EofChar = 0x1a;
+    dcb.EvtChar = '\n';
+    dcb.fAbortOnError = TRUE;
+    dcb.fDsrSensitivity = TRUE;
+    return dcb;
+}
+
+TEST(SerialLineSettings, KeepsWhatAnotherProgramLeftButWhatLosesReplies) {
+    const DCB left = settingsLeftByAnotherProgram();
+    const struct {
+        int asked;
+        DWORD rate;
+    } cases[] = {{4800, CBR_4800}, {9600, CBR_9600}, {19200, CBR_9600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        DCB dcb = left;
+        setLineSettings(dcb, c.asked);
+        EXPECT_FALSE(dcb.fAbortOnError) << "one framing error would fail every later read";
+        EXPECT_FALSE(dcb.fDsrSensitivity) << "a receiver without DSR would never be heard";
+        DCB expected = left;
+        expected.BaudRate = c.rate;
+        expected.ByteSize = 8;
+        expected.Parity = NOPARITY;
+        expected.StopBits = ONESTOPBIT;
+        expected.fAbortOnError = FALSE;
+        expected.fDsrSensitivity = FALSE;
+        EXPECT_EQ(std::memcmp(&dcb, &expected, sizeof dcb), 0) << "other members changed";
+    }
+}
+
+// The same through a port: the flags that another program set there are gone after our open.
+// Wine's serial driver keeps neither flag (its port settings are the terminal's), so under Wine
+// this test is skipped and the one above shows the change.
+TEST(SerialPortWindows, AnOpenClearsTheFlagsThatLoseReplies) {
+    NEED_SIMULATOR(port);
+    const std::wstring path = win::widen("\\\\.\\" + port);
+    auto portFlags = [&](const DCB* set) {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return std::pair<bool, DCB>{false, dcb};
+        bool ok = true;
+        if (set != nullptr) {
+            DCB changed{};
+            changed.DCBlength = sizeof changed;
+            ok = GetCommState(h, &changed);
+            changed.fAbortOnError = set->fAbortOnError;
+            changed.fDsrSensitivity = set->fDsrSensitivity;
+            ok = ok && SetCommState(h, &changed);
+        }
+        ok = ok && GetCommState(h, &dcb);
+        CloseHandle(h);
+        return std::pair<bool, DCB>{ok, dcb};
+    };
+    const DCB left = settingsLeftByAnotherProgram();
+    const auto [setThere, before] = portFlags(&left);
+    ASSERT_TRUE(setThere) << port << ": its settings could not be read or changed";
+    if (!before.fAbortOnError || !before.fDsrSensitivity)
+        GTEST_SKIP() << port << "'s driver does not keep what was set: fAbortOnError "
+                     << before.fAbortOnError << ", fDsrSensitivity " << before.fDsrSensitivity;
+    SerialOpenResult opened = makeSystemSerialPortOpener(nullptr)->open(port, 9600);
+    ASSERT_TRUE(opened.device) << opened.failure;
+    ASSERT_TRUE(opened.device->close());
+    const auto [read, after] = portFlags(nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(after.fAbortOnError);
+    EXPECT_FALSE(after.fDsrSensitivity);
 }
 
 TEST(SerialPortWindows, AFileOrAMissingDeviceIsNoPort) {

@@ -2,7 +2,9 @@
 # Runs the Windows build's tests under Wine, in a private Wine prefix, on an X server of its own
 # (Xvfb on a free display, with the notification area trayer), against the receiver simulator of
 # the Linux build. Every COM port of the prefix leads to a simulated receiver: COM3 to one that
-# answers, COM9 to one that holds our output back, the others to one that is not adjusted.
+# answers, COM9 to one that holds our output back, the others up to COM255 to one that is not
+# adjusted; COM256 leads nowhere. No COM name is left for Wine to give to a serial device of this
+# machine (/dev/ttyS0 is its console).
 # Nothing here may set this machine's clock: every Wine process runs without the right to set it,
 # and the programs run are the simulated-clock builds.
 #   tests/windows/run-under-wine.sh BUILD_DIR SIMULATOR DIST_DIR
@@ -86,13 +88,22 @@ exec {holder_input}>&-
 
 # --- The prefix: its COM ports lead to the simulators, and a crash ends the process at once
 # instead of waiting in a debugger.
+# Wine gives each serial device it finds here (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*) the first
+# COM name from COM1 to COM256 that the registry does not lead elsewhere, as a link in dosdevices,
+# made anew whenever the prefix's server starts. The registry can name COM1 to COM255 only: all of
+# them lead to simulators, and COM256 is kept by a folder of that name, which Wine's link cannot
+# replace. Until the registry holds them, the prefix runs without its mount manager, which makes
+# the links: none is made to this machine's devices even for a moment.
+highest_port=256
 start=$SECONDS
-"${nosettime[@]}" wineboot -i >"$work/wineboot.log" 2>&1
+no_port_links=(env WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mountmgr.sys=d")
+"${no_port_links[@]}" "${nosettime[@]}" wineboot -i >"$work/wineboot.log" 2>&1
+mkdir "$WINEPREFIX/dosdevices/com$highest_port"
 {
     echo 'REGEDIT4'
     echo
     echo '[HKEY_LOCAL_MACHINE\Software\Wine\Ports]'
-    for n in 1 2 3 4 5 6 7 8 9; do
+    for n in $(seq 1 $((highest_port - 1))); do
         target="$work/receiver-not-adjusted"
         [ $n = 3 ] && target="$work/receiver-answers"
         [ $n = 9 ] && target="$work/receiver-holding-output"
@@ -102,17 +113,34 @@ start=$SECONDS
     echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]'
     echo '"Debugger"="false"'
 } >"$work/ports.reg"
-wine_run regedit /S "$(winpath "$work/ports.reg")"
+"${no_port_links[@]}" "${nosettime[@]}" wine regedit /S "$(winpath "$work/ports.reg")"
 # The port links are made when the prefix's server starts.
 wineserver -k 2>/dev/null || true
 wine_run cmd /c exit >/dev/null 2>&1
-for n in 1 2 3 4 5 6 7 8 9; do
-    link=$(readlink "$WINEPREFIX/dosdevices/com$n" || true)
-    case "$link" in
-    "$work"/receiver-*) ;;
-    *) echo "COM$n leads to '$link', not to a simulator: stopping" >&2; exit 1 ;;
-    esac
-done
+# Every COM name of the prefix leads to a simulator's pseudo-terminal, but COM256, which leads
+# nowhere; and nothing in dosdevices leads to another character device (a serial port of this
+# machine).
+ports_lead_to_simulators() {
+    local n entry link target bad=0
+    for n in $(seq 1 $((highest_port - 1))); do
+        link=$(readlink "$WINEPREFIX/dosdevices/com$n" || true)
+        case "$link" in
+        "$work"/receiver-*) ;;
+        *) echo "COM$n leads to '$link', not to a simulator" >&2; bad=1 ;;
+        esac
+    done
+    entry="$WINEPREFIX/dosdevices/com$highest_port"
+    [ -d "$entry" ] && [ ! -L "$entry" ] || { echo "COM$highest_port is not kept" >&2; bad=1; }
+    for entry in "$WINEPREFIX"/dosdevices/*; do
+        target=$(readlink -f "$entry" || true)
+        if [ -c "$target" ] && [[ "$target" != /dev/pts/* ]]; then
+            echo "${entry##*/} leads to the device $target" >&2
+            bad=1
+        fi
+    done
+    [ $bad = 0 ]
+}
+ports_lead_to_simulators || { echo "stopping: a COM port could reach a device of this machine" >&2; exit 1; }
 echo "Wine prefix ready in $((SECONDS - start)) s"
 
 # --- The core's tests and the Windows backends' own, the serial ones through COM3 and COM9.
@@ -245,6 +273,9 @@ installer() {
     ! wine_run reg query "$run_key" /v Tavrine >/dev/null 2>&1
 }
 check "installer" installer
+
+# The links are made anew at each start of the prefix's server: still none to this machine's ports.
+check "COM ports still lead to the simulators only" ports_lead_to_simulators
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" = 0 ]
