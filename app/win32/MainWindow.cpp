@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <map>
 
 namespace tavrine::win32 {
@@ -21,6 +22,8 @@ constexpr UINT_PTR Timer1Id = 1;
 // What of the status bar's width its text may not use: a simple status bar draws it inside a
 // one-pixel edge, three pixels in; one more pixel to spare.
 constexpr int StatusTextMargins = 6;
+// The port box at its design size (its list's height aside).
+constexpr RECT PortBoxDesign{122, 31, 122 + 57, 31 + 20};
 
 // A dialog template without controls: they are made at their pixel positions when it opens.
 struct alignas(4) EmptyDialog {
@@ -113,7 +116,7 @@ void MainWindow::createControls() {
         make(WC_COMBOBOXW, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, IdComNo);
     for (const wchar_t* item : {L"COM1", L"COM2", L"COM3", L"COM4"})
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-    // The arrow leaves little of the 57 pixels: the text goes without margins, so "COM1" fits.
+    // The arrow leaves little of the box: the text goes without margins.
     COMBOBOXINFO parts{};
     parts.cbSize = sizeof parts;
     if (GetComboBoxInfo(combo, &parts) && parts.hwndItem != nullptr)
@@ -124,10 +127,9 @@ void MainWindow::createControls() {
     make(L"BUTTON", "起動時にオンラインにする", WS_TABSTOP | BS_AUTOCHECKBOX, IdCBRun);
     for (HWND edit : {TimeSP.edit(), NoAdjust.edit()})
         SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    // Labels: Label2, Label4, Label1.
-    make(L"STATIC", "分毎に時刻合わせする", SS_LEFT | SS_NOPREFIX, 200);
-    make(L"STATIC", "電波時計の接続ポート", SS_LEFT | SS_NOPREFIX, 201);
-    make(L"STATIC", "分以上の修正はしない", SS_LEFT | SS_NOPREFIX, 202);
+    make(L"STATIC", "分毎に時刻合わせする", SS_LEFT | SS_NOPREFIX, IdLabel2);
+    make(L"STATIC", "電波時計の接続ポート", SS_LEFT | SS_NOPREFIX, IdLabel4);
+    make(L"STATIC", "分以上の修正はしない", SS_LEFT | SS_NOPREFIX, IdLabel1);
     // One simple panel, no size grip; placed by the window, not by the status bar itself.
     HWND status =
         make(STATUSCLASSNAMEW, "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, IdStatusBar1);
@@ -147,19 +149,18 @@ void MainWindow::createControls() {
     AppendMenuW(popupMenu_, MF_STRING, IdViewLOGFILE1, L"View LOG");
     AppendMenuW(popupMenu_, MF_STRING, IdExit1, L"Exit");
 
+    centreOnWorkArea();
     layout();
     SetFocus(control(IdBOnline)); // the first in the tab order has the focus
     controlsReady_ = true;
 }
 
-void MainWindow::layout() {
-    auto px = [this](int v) { return scaled(v, dpi_); };
-    RECT frame{0, 0, px(ClientWidth), px(ClientHeight)};
+void MainWindow::centreOnWorkArea() {
+    RECT frame{0, 0, scaled(ClientWidth, dpi_), scaled(ClientHeight, dpi_)};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    // Centred on the desktop's work area.
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -167,13 +168,14 @@ void MainWindow::layout() {
     SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
                  area.top + (area.bottom - area.top - height) / 2, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
+void MainWindow::layout() {
+    auto px = [this](int v) { return scaled(v, dpi_); };
     auto place = [&](int id, int left, int top, int w, int h) {
         MoveWindow(control(id), px(left), px(top), px(w), px(h), TRUE);
     };
     TimeSP.place({px(6), px(8), px(6 + 49), px(8 + 21)}, dpi_);
-    // The drop-down's height is that of its list; the box itself takes the font's height.
-    place(IdComNo, 122, 31, 57, 20 + 4 * 16);
     NoAdjust.place({px(6), px(50), px(6 + 49), px(50 + 21)}, dpi_);
     place(IdCBTemp, 7, 74, 153, 17);
     place(IdCBcsv, 7, 91, 163, 17);
@@ -182,7 +184,9 @@ void MainWindow::layout() {
     place(IdBTimeSet, 102, 128, 60, 25);
     place(IdStatusBar1, 0, 157, 183, 19);
     // Labels keep their left and top; their size is their text's.
-    const struct { int id, left, top; } labels[] = {{200, 59, 12}, {201, 5, 35}, {202, 60, 55}};
+    const struct {
+        int id, left, top;
+    } labels[] = {{IdLabel2, 59, 12}, {IdLabel4, 5, 35}, {IdLabel1, 60, 55}};
     for (const auto& l : labels) {
         HWND h = control(l.id);
         const int length = GetWindowTextLengthW(h);
@@ -191,6 +195,42 @@ void MainWindow::layout() {
         const SIZE size = textExtent(h, font_, text.c_str());
         MoveWindow(h, px(l.left), px(l.top), size.cx, size.cy, TRUE);
     }
+    placePortBox(); // beside its label, now placed
+}
+
+void MainWindow::placePortBox() {
+    HWND combo = control(IdComNo);
+    // The drop-down's height is that of its list; the box itself takes the font's height.
+    const int listHeight = scaled(20 + 4 * 16, dpi_);
+    const int designWidth = scaled(PortBoxDesign.right - PortBoxDesign.left, dpi_);
+    MoveWindow(combo, scaled(PortBoxDesign.left, dpi_), scaled(PortBoxDesign.top, dpi_),
+               designWidth, listHeight, TRUE);
+    // What the arrow and the edges leave of the box for the text, at this scale and in this
+    // theme; the text needs one pixel more for the caret after it.
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    if (!GetComboBoxInfo(combo, &parts)) return;
+    const int besideText = designWidth - (parts.rcItem.right - parts.rcItem.left) + 1;
+    int widest = 0;
+    const LRESULT items = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < items; ++i) {
+        wchar_t item[64] = L"";
+        if (SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= 64) continue;
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+        widest = std::max(widest, static_cast<int>(textExtent(combo, font_, item).cx));
+    }
+    const int width = widest + besideText;
+    if (width <= designWidth) return;
+    // Wider to the left as far as its label, then to the right as far as the window's edge.
+    RECT label{};
+    GetWindowRect(control(IdLabel4), &label);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&label), 2);
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int left =
+        std::max(scaled(PortBoxDesign.right, dpi_) - width, static_cast<int>(label.right) + 1);
+    MoveWindow(combo, left, scaled(PortBoxDesign.top, dpi_),
+               std::min(width, static_cast<int>(client.right) - left), listHeight, TRUE);
 }
 
 INT_PTR MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -247,6 +287,11 @@ INT_PTR MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
         if (old != nullptr) DeleteObject(old);
         SendMessageW(statusTip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        // Where Windows puts a window moved to another monitor, or rescaled where it is.
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         layout();
         showStatusText(); // fitted anew at this scale
         return TRUE;

@@ -47,6 +47,9 @@ public:
         IdAbout1,
         IdViewLOGFILE1,
         IdExit1,
+        IdLabel2 = 200, // "分毎に時刻合わせする"
+        IdLabel4,       // "電波時計の接続ポート", the port box's
+        IdLabel1,       // "分以上の修正はしない"
     };
     // The status text as the run wrote it; the status bar shows what fits of it (a run's
     // adjustment figure always whole), its tip the whole text.
@@ -94,7 +97,12 @@ private:
     static INT_PTR CALLBACK dialogProc(HWND, UINT, WPARAM, LPARAM);
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
+    // At creation; a change of scale takes the place Windows suggests instead.
+    void centreOnWorkArea();
+    // The controls at their design places at this scale.
     void layout();
+    // At its design place, wide enough for its widest item in the window's font.
+    void placePortBox();
     // Shows statusText_ in the status bar, fitted to its width, and in its tip.
     void showStatusText();
     TOOLINFOW statusTool(wchar_t* text) const;

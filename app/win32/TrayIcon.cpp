@@ -16,6 +16,9 @@ TrayIcon::TrayIcon(HWND window, HICON icon) {
     data_.uCallbackMessage = callbackMessage();
     data_.hIcon = icon;
     wcsncpy(data_.szTip, L"Tavrine", sizeof data_.szTip / sizeof data_.szTip[0] - 1);
+    // Explorer runs with the user's ordinary rights; a copy started elevated would otherwise
+    // never hear its broadcast, the system dropping messages from a lower integrity level.
+    ChangeWindowMessageFilterEx(window, taskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
 }
 
 UINT TrayIcon::callbackMessage() {

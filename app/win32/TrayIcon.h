@@ -1,5 +1,6 @@
 // The notification-area icon on Win32: tip "Tavrine", clicks reported through the window's
-// callback message, and added again when Explorer (and with it the notification area) restarts.
+// callback message, and added again when Explorer (and with it the notification area) restarts,
+// also in a copy started elevated.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,5 @@
 // Where this program keeps its settings file and its logs: beside the executable when the user
-// may write there, else in the user's own configuration and state folders.
+// may write there, else in the user's own folders for settings and for logs.
 #pragma once
 
 #include <string>
@@ -15,26 +15,24 @@ struct ProgramFiles {
     std::string timeSettingsFile = {};
 };
 
-// The user's own folders, absolute, without a trailing slash.
+// This program's folders among the user's own, absolute, without a trailing separator.
 struct UserFolders {
-    std::string config; // settings: $XDG_CONFIG_HOME, else ~/.config
-    std::string state;  // logs and other state: $XDG_STATE_HOME, else ~/.local/state
+    std::string config;   // settings
+    std::string state;    // logs
+    char separator = '/'; // what joins a file's name to them
 };
 
 // Beside the executable (its path with ".ini", and the path itself as the log base) when
-// `besideIsWritable`; otherwise "<config>/tavrine/<name>.ini" and "<state>/tavrine/<name>",
-// <name> being the executable's name without its extension. Decides only; creates nothing.
+// `besideIsWritable`; otherwise "<config>/<name>.ini" and "<state>/<name>", <name> being the
+// executable's name without its extension. Decides only; creates nothing.
 ProgramFiles chooseProgramFiles(const std::string& executablePath, bool besideIsWritable,
                                 const UserFolders& user);
 
 // The folder an executable path lives in ("." for a bare name).
 std::string folderOf(const std::string& path);
 
-// The user's folders from the environment. A relative $XDG_* value counts as unset.
-UserFolders userFoldersFromEnvironment();
-
-// The files for the user running `executablePath`; creates the two "tavrine" folders when the
-// user's folders are chosen. A portable copy or a build tree keeps its files beside itself when
+// The files for the user running `executablePath`; creates the two folders of userFolders()
+// when they are chosen. A portable copy or a build tree keeps its files beside itself when
 // the user may write there; an installed copy never does (see isInstalledCopy).
 ProgramFiles programFilesFor(const std::string& executablePath);
 
@@ -49,7 +47,10 @@ bool isInstalledCopy(const std::string& executablePath);
 // when the folder does not exist. Root may write almost anywhere.
 bool userMayCreateFilesIn(const std::string& folder);
 
-// The user's home folder: $HOME, else the user database's entry; empty when neither is known.
-std::string userHomeFolder();
+// This program's folders for the user running it: on POSIX systems "tavrine" in
+// $XDG_CONFIG_HOME (else ~/.config) and in $XDG_STATE_HOME (else ~/.local/state), a relative
+// $XDG_* value counting as unset; on Windows "Tavrine" in the roaming and in the local
+// application data (%APPDATA%, %LOCALAPPDATA%).
+UserFolders userFolders();
 
 } // namespace tavrine

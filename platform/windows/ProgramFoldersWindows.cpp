@@ -1,13 +1,30 @@
-// The user's rights on a folder and the profile folder, from Win32.
+// The user's rights on a folder and this program's folders in the user's application data,
+// from Win32.
 #include "core/system/ProgramFolders.h"
 
 #include "platform/windows/WinText.h"
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <string>
 
 namespace tavrine {
+namespace {
+
+// "Tavrine" in one of the user's known folders; empty when Windows cannot tell where it is.
+std::string tavrineFolderIn(REFKNOWNFOLDERID known) {
+    PWSTR path = nullptr;
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(known, KF_FLAG_DEFAULT, nullptr, &path)) && *path != L'\0')
+        folder = win::narrow(std::wstring(path) + L"\\Tavrine");
+    CoTaskMemFree(path);
+    return folder;
+}
+
+} // namespace
 
 bool userMayCreateFilesIn(const std::string& folder) {
     // Access lists decide on Windows, and only trying tells what they allow this user. The
@@ -24,11 +41,9 @@ bool userMayCreateFilesIn(const std::string& folder) {
     return true;
 }
 
-std::string userHomeFolder() {
-    wchar_t buffer[32768];
-    const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", buffer, 32768);
-    if (n == 0 || n >= 32768) return {};
-    return win::narrow(buffer, n);
+UserFolders userFolders() {
+    // Settings roam with the user's profile; logs belong to this machine.
+    return {tavrineFolderIn(FOLDERID_RoamingAppData), tavrineFolderIn(FOLDERID_LocalAppData), '\\'};
 }
 
 } // namespace tavrine

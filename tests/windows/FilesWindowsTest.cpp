@@ -129,7 +129,39 @@ TEST(ProgramFoldersWindows, AFolderThisUserMayWriteIsChosen) {
     EXPECT_EQ(filesIn(dir), 0) << "the probe leaves nothing behind";
     const ProgramFiles files = programFilesFor(dir.file("tavrine.exe"));
     EXPECT_EQ(files.settingsFile, dir.file("tavrine.ini"));
-    EXPECT_FALSE(userHomeFolder().empty());
+}
+
+std::string environmentFolder(const wchar_t* name) {
+    wchar_t buffer[32768];
+    const DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+    return n == 0 || n >= 32768 ? std::string() : win::narrow(buffer, n);
+}
+
+// A copy in a folder this user may not write to keeps its settings in the roaming application
+// data and its logs in the local one, each program under its own name; the folders are made.
+TEST(ProgramFoldersWindows, AFolderThisUserMayNotWriteSendsTheFilesToTheApplicationData) {
+    WinTempDir dir;
+    const std::string roaming = environmentFolder(L"APPDATA");
+    const std::string local = environmentFolder(L"LOCALAPPDATA");
+    ASSERT_FALSE(roaming.empty());
+    ASSERT_FALSE(local.empty());
+    const struct {
+        const char* program;
+        const char* name;
+    } cases[] = {
+        {"tavrine.exe", "tavrine"}, {"tavrine-demo.exe", "tavrine-demo"}, {"時計.exe", "時計"}};
+    for (const auto& c : cases) {
+        // A folder that is not there refuses everyone; Wine lets any user write any folder.
+        const ProgramFiles files = programFilesFor(dir.file("missing\\") + c.program);
+        EXPECT_EQ(files.settingsFile, roaming + "\\Tavrine\\" + c.name + ".ini") << c.program;
+        EXPECT_EQ(files.logBase, local + "\\Tavrine\\" + c.name) << c.program;
+    }
+    for (const std::string& folder : {roaming + "\\Tavrine", local + "\\Tavrine"}) {
+        const unsigned long attributes = wintest::attributesOf(folder);
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES &&
+                    (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            << folder;
+    }
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 namespace tavrine {
 namespace {
 
-const UserFolders User{"/home/u/.config", "/home/u/.local/state"};
+const UserFolders User{"/home/u/.config/tavrine", "/home/u/.local/state/tavrine"};
+const UserFolders WindowsUser{"C:\\Users\\u\\AppData\\Roaming\\Tavrine",
+                              "C:\\Users\\u\\AppData\\Local\\Tavrine", '\\'};
 
 TEST(ProgramFolders, ChoosesBesideTheExecutableOrTheUserFolders) {
     struct Case {
@@ -23,6 +25,7 @@ TEST(ProgramFolders, ChoosesBesideTheExecutableOrTheUserFolders) {
         bool beside;
         std::string settings;
         std::string logBase;
+        const UserFolders& user = User;
     } cases[] = {
         {"/opt/tavrine/tavrine", true, "/opt/tavrine/tavrine.ini", "/opt/tavrine/tavrine"},
         {"C:\\Tools\\clock.exe", true, "C:\\Tools\\clock.ini", "C:\\Tools\\clock.exe"},
@@ -34,9 +37,13 @@ TEST(ProgramFolders, ChoosesBesideTheExecutableOrTheUserFolders) {
         {"/usr/lib/x.y/clock.bin", false, "/home/u/.config/tavrine/clock.ini",
          "/home/u/.local/state/tavrine/clock"},
         {"", false, "/home/u/.config/tavrine/tavrine.ini", "/home/u/.local/state/tavrine/tavrine"},
+        // Windows' folders are joined with its own separator.
+        {"C:\\Program Files\\Tavrine\\tavrine.exe", false,
+         "C:\\Users\\u\\AppData\\Roaming\\Tavrine\\tavrine.ini",
+         "C:\\Users\\u\\AppData\\Local\\Tavrine\\tavrine", WindowsUser},
     };
     for (const auto& c : cases) {
-        ProgramFiles files = chooseProgramFiles(c.exe, c.beside, User);
+        ProgramFiles files = chooseProgramFiles(c.exe, c.beside, c.user);
         EXPECT_EQ(files.settingsFile, c.settings) << c.exe;
         EXPECT_EQ(files.logBase, c.logBase) << c.exe;
     }

@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <memory>
@@ -91,8 +92,7 @@ TEST(MainWindowWin32, ShowsItsControlsWhereTheDesignPutsThem) {
         {Id::IdCBcsv, "ログをCSVファイルにする", 7, 91, 163, 17},
         {Id::IdCBRun, "起動時にオンラインにする", 7, 108, 161, 17},
         {Id::IdStatusBar1, nullptr, 0, 157, 183, 19},
-        {Id::IdComNo, nullptr, 122, 31, 57, -1}, // a drop-down's height is the font's
-        {Id::IdTimeSP, "10", 6, 8, -1, 21},      // the arrows take the rest of the 49 pixels
+        {Id::IdTimeSP, "10", 6, 8, -1, 21}, // the arrows take the rest of the 49 pixels
         {Id::IdNoAdjust, "60", 6, 50, -1, 21},
     };
     for (const Expected& c : controls) {
@@ -116,6 +116,68 @@ TEST(MainWindowWin32, ShowsItsControlsWhereTheDesignPutsThem) {
     }
     EXPECT_EQ(rig.window().portText(), rig.port().empty() ? "COM1" : rig.port());
     EXPECT_EQ(rig.window().statusText(), "Tavrine Version0.02a");
+}
+
+RECT placeIn(HWND control, HWND window) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The port box at 96 dpi clipped "COM1": at every scale each of its items fits the part its
+// arrow and edges leave, in its own font, with the box between its label and the window's edge.
+void expectPortBoxFitsItsItems(HWND window, HWND box, HWND label, int dpi) {
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    ASSERT_TRUE(GetComboBoxInfo(box, &parts));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(parts.hwndItem, WM_GETFONT, 0, 0));
+    for (const wchar_t* item : {L"COM1", L"COM2", L"COM3", L"COM4"}) {
+        EXPECT_LE(textExtent(box, font, item).cx, parts.rcItem.right - parts.rcItem.left)
+            << "at " << dpi << " dpi: " << win::narrow(item);
+    }
+    const RECT at = placeIn(box, window);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(at.top, scaled(31, dpi)) << dpi;
+    EXPECT_GE(at.right, scaled(122 + 57, dpi)) << dpi;
+    EXPECT_LE(at.right, client.right) << dpi;
+    EXPECT_GE(at.right - at.left, scaled(57, dpi)) << dpi;
+    EXPECT_LT(placeIn(label, window).right, at.left) << "the box covers its label at " << dpi;
+}
+
+TEST(MainWindowWin32, ThePortBoxShowsItsItemsWhole) {
+    WindowRig rig;
+    rig.window().startUp();
+    HWND w = rig.window().handle();
+    expectPortBoxFitsItsItems(w, rig.control(Id::IdComNo), rig.control(Id::IdLabel4), dpiOf(w));
+}
+
+// A change of scale (another monitor, or the scale changed in Settings) puts the window where
+// Windows suggests, instead of back in the middle of the screen, with its layout at the new scale.
+TEST(MainWindowWin32, AChangeOfScaleTakesThePlaceWindowsSuggests) {
+    WindowRig rig;
+    rig.window().startUp();
+    HWND w = rig.window().handle();
+    HWND box = rig.control(Id::IdComNo);
+    for (const int dpi : {120, 144, 192, 96}) {
+        RECT frame{0, 0, scaled(183, dpi), scaled(176, dpi)};
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(w, GWL_EXSTYLE)));
+        const RECT suggested{7 + dpi / 8, 11, 7 + dpi / 8 + frame.right - frame.left,
+                             11 + frame.bottom - frame.top};
+        SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        RECT now{};
+        GetWindowRect(w, &now);
+        EXPECT_EQ(now.left, suggested.left) << dpi;
+        EXPECT_EQ(now.top, suggested.top) << dpi;
+        EXPECT_EQ(now.right, suggested.right) << dpi;
+        EXPECT_EQ(now.bottom, suggested.bottom) << dpi;
+        const RECT button = placeIn(rig.control(Id::IdBTimeSet), w);
+        EXPECT_EQ(button.left, scaled(102, dpi)) << dpi;
+        EXPECT_EQ(button.bottom - button.top, scaled(25, dpi)) << dpi;
+        expectPortBoxFitsItsItems(w, box, rig.control(Id::IdLabel4), dpi);
+    }
 }
 
 TEST(MainWindowWin32, TabGoesThroughTheControlsInTheDesignsOrder) {
@@ -253,6 +315,31 @@ TEST(MainWindowWin32, TheTrayIconShowsTheMinimisedWindow) {
     EXPECT_FALSE(IsIconic(w));
     // Explorer restarting brings the icon back.
     SendMessageW(w, TrayIcon::taskbarCreatedMessage(), 0, 0);
+    EXPECT_TRUE(rig.window().trayIconShown());
+}
+
+// The notification area that comes with a restarted Explorer holds none of the old icons; its
+// broadcast brings this one back. (That a copy started elevated hears it at all is Windows' own
+// filter, which Wine does not have.)
+TEST(MainWindowWin32, TheIconComesBackWhenTheNotificationAreaIsMadeAnew) {
+    if (std::getenv("TAVRINE_TEST_TRAY") == nullptr)
+        GTEST_SKIP() << "TAVRINE_TEST_TRAY says no notification area runs";
+    for (int i = 0; i < 100 && FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr; ++i)
+        Sleep(100);
+    WindowRig rig;
+    rig.window().startUp();
+    ASSERT_TRUE(rig.window().trayIconShown());
+    HWND w = rig.window().handle();
+    // The icon is known by its window and number; changing it succeeds only while it is there.
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = w;
+    icon.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon)) << "the icon was not there";
+    ASSERT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+    PostMessageW(w, TrayIcon::taskbarCreatedMessage(), 0, 0);
+    rig.pump();
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon)) << "the icon did not come back";
     EXPECT_TRUE(rig.window().trayIconShown());
 }
 
