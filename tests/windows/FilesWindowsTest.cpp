@@ -87,30 +87,30 @@ TEST(AtomicFileWriteWindows, TheSettingsFileReadsBackUnderAJapaneseFolder) {
 TEST(LogFileAppendWindows, AppendsAndCreates) {
     WinTempDir dir;
     const std::string path = dir.file("ログ260101.log");
-    EXPECT_TRUE(appendToLogFile(path, "one\r\n"));
-    EXPECT_TRUE(appendToLogFile(path, "two\r\n"));
+    EXPECT_EQ(appendToLogFile(path, "one\r\n"), "");
+    EXPECT_EQ(appendToLogFile(path, "two\r\n"), "");
     EXPECT_EQ(wintest::readWholeFile(path), "one\r\ntwo\r\n");
 }
 
 TEST(LogFileAppendWindows, AppendsWhileAnEditorHoldsTheFileOpen) {
     WinTempDir dir;
     const std::string path = dir.file("tavrine260101.log");
-    ASSERT_TRUE(appendToLogFile(path, "one\r\n"));
+    ASSERT_EQ(appendToLogFile(path, "one\r\n"), "");
     // As a text editor showing the log holds it: reading, sharing reads and writes.
     HANDLE editor =
         CreateFileW(win::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(editor, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(appendToLogFile(path, "two\r\n"));
+    EXPECT_EQ(appendToLogFile(path, "two\r\n"), "");
     CloseHandle(editor);
     EXPECT_EQ(wintest::readWholeFile(path), "one\r\ntwo\r\n");
 }
 
 TEST(LogFileAppendWindows, RefusesWhatIsNotAPlainFile) {
     WinTempDir dir;
-    EXPECT_FALSE(appendToLogFile(dir.path(), "x"));
-    EXPECT_FALSE(appendToLogFile(dir.file("missing\\tavrine.log"), "x"));
-    EXPECT_FALSE(appendToLogFile("\\\\.\\pipe\\tavrine-no-such-pipe", "x"));
+    EXPECT_NE(appendToLogFile(dir.path(), "x"), "");
+    EXPECT_NE(appendToLogFile(dir.file("missing\\tavrine.log"), "x"), "");
+    EXPECT_NE(appendToLogFile("\\\\.\\pipe\\tavrine-no-such-pipe", "x"), "");
 }
 
 TEST(ExecutablePathWindows, NamesThisExecutable) {
