@@ -3,6 +3,7 @@
 #include "core/serial/PortName.h"
 #include "core/settings/FeedSettings.h"
 #include "core/system/NtpSharedMemory.h"
+#include "core/system/SystemWords.h"
 #include "core/system/TimeZones.h"
 
 #include <CLI/CLI.hpp>
@@ -33,6 +34,13 @@ std::string optionName(const std::string& argument) {
 // Keeps a value, or says why not in the words that follow "--option: ".
 using StoreValue = std::function<std::string(const std::string&)>;
 
+// `store` where the part of the system an option serves exists; else a refusal with `absence`,
+// the reason it does not.
+StoreValue orAbsent(const char* absence, StoreValue store) {
+    if (*absence == '\0') return store;
+    return [absence](const std::string&) { return std::string(absence); };
+}
+
 // Every option acts as it is read, so the later of two wins and the first bad value is the
 // one reported.
 CLI::Option* addValueOption(CLI::App& app, const std::string& name, const std::string& valueName,
@@ -55,41 +63,57 @@ CLI::Option* addFlag(CLI::App& app, const std::string& name, const std::string& 
 void defineOptions(CLI::App& app, CommandOptions& o) {
     app.set_help_flag();
     app.allow_extras(); // reported below in the command's own words
+    const SystemWords& system = systemWords();
+    const bool feeds = *system.noTimeServerFeed == '\0';
+    const bool service = *system.noService == '\0';
     app.description(
-        R"(Sets this computer's clock once from the JJY radio-clock receiver and exits; or, with
+        std::string(
+            feeds
+                ? R"(Sets this computer's clock once from the JJY radio-clock receiver and exits; or, with
 --chrony-socket or --ntp-shm, hands a time server (chrony, ntpd, ntpsec) a reading every
 interval until it is stopped, never setting the clock itself.
-It reads the settings of the Tavrine window program installed beside it (tavrine.ini) and
+)"
+                : "Sets this computer's clock once from the JJY radio-clock receiver "
+                  "and exits.\n") +
+        R"(It reads the settings of the Tavrine window program installed beside it (tavrine.ini) and
 appends to its log (tavrineYYMMDD.log, or .csv), so both share one receiver and one history:
-beside the programs when this user may write there (and they are not installed in a prefix),
-else in $XDG_CONFIG_HOME/tavrine and $XDG_STATE_HOME/tavrine.
-A run that finds the port held by another run (the window's or another command's) does not
+beside the programs when this user may write there)" +
+        system.userFilesPlace +
+        R"(A run that finds the port held by another run (the window's or another command's) does not
 wait: it fails with exit status 3.
 )");
     app.footer(
-        R"(The options override the settings file for this run only; the file is never written.
+        std::string(
+            R"(The options override the settings file for this run only; the file is never written.
 An adjustment and a query's answer go to standard output (UTF-8); every run that left the
 clock alone, and every error, goes to standard error.
 
 Exit status:
-  0   the clock was adjusted (with --query: the receiver answered; with --chrony-socket or
+)") +
+        (feeds
+             ? R"(  0   the clock was adjusted (with --query: the receiver answered; with --chrony-socket or
       --ntp-shm: stopped on request; with --print-refclock: the lines were printed)
-  1   not adjusted: the difference reached the no-adjust limit
+)"
+             : "  0   the clock was adjusted (with --query: the receiver answered)\n") +
+        R"(  1   not adjusted: the difference reached the no-adjust limit
   2   the receiver did not answer, is not adjusted to the radio signal, or is faulty (a
       reply empty, cut short or not of its form; the time to be set not agreeing with the
       first reading)
   3   the port could not be opened (missing, held by another run, not permitted, not a
       serial device) or closed
   4   a reply of the receiver could not be converted to a date and time
-  5   the clock could not be set (that needs root or the capability cap_sys_time)
+  5   the clock could not be set (that needs )" +
+        system.clockRight + R"()
   64  bad usage: an unknown option, a bad value, a missing settings file or log folder
-With --service, also:
+)" +
+        (service ? R"(With --service, also:
   69  no service answers at the socket (none runs, or it went away)
   75  the service is busy: a run is under way or began less than 10 s ago
   77  not permitted: this user may not use the socket, or may not ask for a run (only
       root and the members of the group tavrine may)
   and for sync, the run's own status as above (0 to 5)
-)");
+)"
+                 : ""));
 
     addFlag(app, "--query",
             "ask the receiver and compare, but never set the clock; prints the\n"
@@ -160,59 +184,67 @@ With --service, also:
         o.json = true;
     })->group("Output");
 
+    // A part this system lacks: its options are left out of --help and refused with the reason.
+    const std::string feedGroup = feeds ? "Time server feed" : "";
+    const std::string serviceGroup = service ? "Service" : "";
+    const auto feedOnly = [&](StoreValue store) {
+        return orAbsent(system.noTimeServerFeed, store);
+    };
+    const auto serviceOnly = [&](StoreValue store) { return orAbsent(system.noService, store); };
+
     addValueOption(app, "--chrony-socket", "PATH",
                    "run until stopped (SIGTERM, SIGINT): every interval ask the receiver\n"
                    "without setting the clock and send chrony the reading as a sample to\n"
                    "its socket (chrony.conf: refclock SOCK PATH refid JJY ...); none on a\n"
                    "fault; logs and prints only changes",
-                   [&o](const std::string& v) {
+                   feedOnly([&o](const std::string& v) {
                        o.chronySocket = v;
                        return std::string{};
-                   })
-        ->group("Time server feed");
+                   }))
+        ->group(feedGroup);
     addValueOption(app, "--ntp-shm", "UNIT",
                    "the same, into the NTP shared-memory segment of UNIT (0 to 255; key\n"
                    "0x4e545030 + UNIT), as ntpd and ntpsec (refclock shm unit UNIT) and\n"
                    "chrony (refclock SHM UNIT) read it; with --chrony-socket, both get\n"
                    "every sample",
-                   [&o](const std::string& v) {
+                   feedOnly([&o](const std::string& v) {
                        o.ntpShmUnit = parseNtpShmUnit(v);
                        if (!o.ntpShmUnit)
                            return "'" + v + "' is not a unit from 0 to " +
                                   std::to_string(NtpShmMaxUnit);
                        return std::string{};
-                   })
-        ->group("Time server feed");
+                   }))
+        ->group(feedGroup);
     addValueOption(app, "--ntp-shm-mode", "MODE",
                    "the segment's permissions in octal when the feed makes it (default\n"
                    "0600: the feed's user and root, which ntpd runs as)",
-                   [&o](const std::string& v) {
+                   feedOnly([&o](const std::string& v) {
                        o.ntpShmMode = parseNtpShmMode(v);
                        if (!o.ntpShmMode)
                            return "'" + v + "' is not octal permissions such as 0600";
                        return std::string{};
-                   })
-        ->group("Time server feed");
+                   }))
+        ->group(feedGroup);
     addValueOption(app, "--interval", "SECONDS", "seconds between samples of a feed (default 16)",
-                   [&o](const std::string& v) {
+                   feedOnly([&o](const std::string& v) {
                        auto seconds = parseWholeNumber(v);
                        if (!seconds || *seconds < 1)
                            return "'" + v + "' is not a whole number of seconds from 1";
                        o.intervalSeconds = *seconds;
                        return std::string{};
-                   })
-        ->group("Time server feed");
+                   }))
+        ->group(feedGroup);
     addValueOption(app, "--print-refclock", "SERVER",
                    "print the lines that make SERVER (chrony, ntpsec or ntpd) take this\n"
                    "feed, for the feed's settings or options, their error bounds from a\n"
                    "few query runs on the port; never sets the clock",
-                   [&o](const std::string& v) {
+                   feedOnly([&o](const std::string& v) {
                        if (v != "chrony" && v != "ntpsec" && v != "ntpd")
                            return "'" + v + "' is not one of chrony, ntpsec, ntpd";
                        o.printRefclock = v;
                        return std::string{};
-                   })
-        ->group("Time server feed");
+                   }))
+        ->group(feedGroup);
 
     addFlag(app, "--history",
             "show the runs in the logs instead of running: the PC clock's\n"
@@ -226,20 +258,20 @@ With --service, also:
                    "settings and last run), sync (a run now; prints it when done),\n"
                    "history (the runs in its logs), watch (each run as it finishes, until\n"
                    "stopped); needs no right to set the clock",
-                   [&o](const std::string& v) {
+                   serviceOnly([&o](const std::string& v) {
                        if (v != "status" && v != "sync" && v != "history" && v != "watch")
                            return "'" + v + "' is not one of status, sync, history, watch";
                        o.service = v;
                        return std::string{};
-                   })
-        ->group("Service");
+                   }))
+        ->group(serviceGroup);
     addValueOption(app, "--socket", "PATH",
                    "the service's socket (default /run/tavrine/tavrined.sock)",
-                   [&o](const std::string& v) {
+                   serviceOnly([&o](const std::string& v) {
                        o.serviceSocket = v;
                        return std::string{};
-                   })
-        ->group("Service");
+                   }))
+        ->group(serviceGroup);
 
     addFlag(app, "-h,--help", "show this text and exit", [&o] { o.help = true; })->group("Help");
     addFlag(app, "--version", "show the version and exit", [&o] {

@@ -3,6 +3,7 @@
 #include "core/rtl/CurrToStr.h"
 #include "core/rtl/DateTimeText.h"
 #include "core/rtl/Utf8Text.h"
+#include "core/system/SystemWords.h"
 #include "core/system/TimeZones.h"
 
 #include <cstdio>
@@ -76,10 +77,9 @@ ReportText reportText(const CommandResult& result, const RegionalSettings& regio
         text.out = queryLines(result, regional);
         break;
     case RunOutcome::SetFailed:
-        text.err =
-            line(r.statusText) +
-            line(prefix + "the system refused to set the clock (" + result.report.setFailure +
-                 "); setting it needs root or the capability cap_sys_time");
+        text.err = line(r.statusText) + line(prefix + "the system refused to set the clock (" +
+                                             result.report.setFailure + "); setting it needs " +
+                                             systemWords().clockRight);
         break;
     case RunOutcome::Busy:
         text.err = line(prefix + "the port " + result.port + " is already open");

@@ -23,6 +23,7 @@
 #include "core/system/FileSizeLimit.h"
 #include "core/system/ProgramFolders.h"
 #include "core/system/TimeZones.h"
+#include "core/system/Utf8Path.h"
 
 #include <filesystem>
 #include <memory>
@@ -44,9 +45,11 @@ int badUsage(CommandContext& context, const std::string& message) {
 // defaults or lose the log without a word.
 std::string checkPlaces(const CommandOptions& options) {
     std::error_code ec;
-    if (options.configFile && !std::filesystem::is_regular_file(*options.configFile, ec))
+    if (options.configFile &&
+        !std::filesystem::is_regular_file(pathFromUtf8(*options.configFile), ec))
         return "--config: '" + *options.configFile + "' is not a file";
-    if (options.logDirectory && !std::filesystem::is_directory(*options.logDirectory, ec))
+    if (options.logDirectory &&
+        !std::filesystem::is_directory(pathFromUtf8(*options.logDirectory), ec))
         return "--log-dir: '" + *options.logDirectory + "' is not a folder";
     return {};
 }

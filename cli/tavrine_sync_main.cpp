@@ -3,9 +3,9 @@
 #include "core/system/ExecutablePath.h"
 #include "core/system/HardwareClock.h"
 #include "core/system/ProcessRights.h"
-
-#include <filesystem>
-#include <iostream>
+#include "core/system/ProgramArguments.h"
+#include "core/system/ProgramFolders.h"
+#include "core/system/StandardStreams.h"
 
 int main(int argc, char** argv) {
     // Given the right to set the clock (setcap), the command trusts nothing of its user's that
@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
     if (privileged) tavrine::keepOnlyTrustedEnvironment();
     tavrine::CommandContext context{
         .programName = "tavrine-sync",
-        .programFolder = std::filesystem::path(tavrine::executablePath()).parent_path().string(),
+        .programFolder = tavrine::folderOf(tavrine::executablePath()),
         .clock = tavrine::systemClock(),
-        .out = std::cout,
-        .err = std::cerr,
+        .out = tavrine::standardOutput(),
+        .err = tavrine::standardError(),
         .hardwareClock = &tavrine::systemHardwareClock(),
         .privileged = privileged ? std::optional(tavrine::PrivilegedSetup{}) : std::nullopt,
     };
-    return tavrine::runSyncCommand({argv + 1, argv + argc}, context);
+    return tavrine::runSyncCommand(tavrine::programArguments(argc, argv), context);
 }

@@ -3,11 +3,12 @@
 #include "cli/SyncCommand.h"
 #include "core/report/ExitStatus.h"
 #include "core/system/ExecutablePath.h"
+#include "core/system/ProgramArguments.h"
+#include "core/system/ProgramFolders.h"
 #include "core/system/SimulatedCommandClock.h"
+#include "core/system/StandardStreams.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -52,18 +53,18 @@ int main(int argc, char** argv) {
     std::string error;
     auto clock = tavrine::SimulatedCommandClock::fromEnvironment(error);
     if (!clock) {
-        std::cerr << ProgramName << ": " << error << "\n";
+        tavrine::standardError() << ProgramName << ": " << error << "\n";
         return tavrine::ExitBadUsage;
     }
     tavrine::CommandContext context{
         .programName = ProgramName,
-        .programFolder = std::filesystem::path(tavrine::executablePath()).parent_path().string(),
+        .programFolder = tavrine::folderOf(tavrine::executablePath()),
         .clock = clock->clock(),
-        .out = std::cout,
-        .err = std::cerr,
+        .out = tavrine::standardOutput(),
+        .err = tavrine::standardError(),
         .extraHelp = std::string(tavrine::SimulatedClockHelp) + PrivilegedHelp,
         .privileged = privilegedFromEnvironment(),
         .line = lineFromEnvironment(),
     };
-    return tavrine::runSyncCommand({argv + 1, argv + argc}, context);
+    return tavrine::runSyncCommand(tavrine::programArguments(argc, argv), context);
 }

@@ -182,6 +182,70 @@ sync_command() {
 }
 check "tavrine-sync against the receiver" sync_command
 
+# --- The command in a folder with Japanese characters, under a Japanese locale (the ANSI code
+# page 932, which cannot hold every name and is not UTF-8): it finds the settings beside it and
+# takes Japanese paths, and its Japanese texts reach a pipe as UTF-8. Wine's console is not
+# there without a terminal, so the wide text a console gets is not seen here.
+japanese_locale() {
+    local dir="$work/locale"
+    # Made here when the system has not got it (the rig needs no installed locale).
+    mkdir -p "$dir"
+    [ -d "$dir/ja_JP.UTF-8" ] || localedef -i ja_JP -f UTF-8 "$dir/ja_JP.UTF-8" >/dev/null 2>&1 || true
+    # Without it, Wine would read the paths' UTF-8 as ASCII and find none of them.
+    [ -d "$dir/ja_JP.UTF-8" ] || { echo "no Japanese locale (localedef failed)"; return 1; }
+    export LOCPATH="$dir" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 2>/dev/null
+    wine_run reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null |
+        tr -d '\r' | grep -q 'ACP *REG_SZ *932$' \
+        || { echo "Wine does not take the Japanese locale (code page 932)"; return 1; }
+}
+sync_command_japanese() (
+    japanese_locale || exit 1
+    local home="$work/日本語のフォルダ"
+    local dir="$home/プログラム"
+    mkdir -p "$dir" "$home/設定" "$home/記録"
+    cp "$build/cli/tavrine-sync-sim.exe" "$build/cli/tavrine-sync.exe" "$dir/"
+    # Beside it: COM3 answers; were the file missed, the run would take COM1, which does not.
+    printf '[Tavrine]\r\nCOM=COM3\r\n' >"$dir/tavrine.ini"
+    local out status=0
+    # Started from another folder: the program's own folder counts, not the current one.
+    out=$(cd "$home" && TAVRINE_SIM_OFFSET=-30 wine_run "$dir/tavrine-sync-sim.exe" --json \
+        2>"$home/err") || status=$?
+    echo "$out"
+    [ $status = 0 ] && grep -q '"port":"COM3"' <<<"$out" || { cat "$home/err"; return 1; }
+    ls "$dir"/tavrine*.log >/dev/null 2>&1 || { echo "no log beside the program"; return 1; }
+    # Japanese --config and --log-dir; a refused set, said in Japanese and with Windows' right.
+    printf '[Tavrine]\r\nCOM=COM3\r\n' >"$home/設定/設定.ini"
+    status=0
+    TAVRINE_SIM_OFFSET=-30 TAVRINE_SIM_SET_FAILS=denied wine_run "$dir/tavrine-sync-sim.exe" \
+        --config "$(winpath "$home/設定/設定.ini")" --log-dir "$(winpath "$home/記録")" \
+        >"$home/out" 2>"$home/err" || status=$?
+    cat "$home/out" "$home/err"
+    [ $status = 5 ] || { echo "exit status $status, not 5"; return 1; }
+    grep -q '\[Error\]時刻を設定できません。' "$home/err" || { echo "not UTF-8 Japanese"; return 1; }
+    iconv -f UTF-8 -t UTF-8 "$home/err" >/dev/null || { echo "not UTF-8"; return 1; }
+    grep -q 'needs the right "Change the system time" (SeSystemtimePrivilege)' "$home/err" \
+        || return 1
+    ls "$home/記録"/tavrine*.log >/dev/null 2>&1 || { echo "no log in --log-dir"; return 1; }
+    # The real command, only for what sets nothing: no feed on Windows, refused at once.
+    local option
+    for option in "--ntp-shm 2" "--chrony-socket chrony.sock"; do
+        status=0
+        # shellcheck disable=SC2086 # the option and its value
+        timeout 30 "${nosettime[@]}" wine "$dir/tavrine-sync.exe" $option >/dev/null 2>"$home/err" \
+            || status=$?
+        [ $status = 64 ] || { echo "$option: exit status $status, not 64"; cat "$home/err"; return 1; }
+    done
+    # --help names Windows' own right and folders, and nothing of Linux's.
+    wine_run "$dir/tavrine-sync.exe" --help >"$home/help"
+    grep -q 'SeSystemtimePrivilege' "$home/help" && grep -qF '%APPDATA%\Tavrine' "$home/help" \
+        || { echo "--help lacks Windows' words"; return 1; }
+    if grep -E 'cap_sys_time|tavrined|XDG_|--ntp-shm|--chrony-socket' "$home/help"; then
+        echo "--help speaks of what Windows lacks"
+        return 1
+    fi
+)
+check "tavrine-sync in a Japanese folder" sync_command_japanese
+
 # A window of Wine's shell docked into trayer's panel.
 icon_docked() {
     local w

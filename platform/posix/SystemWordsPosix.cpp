@@ -1,0 +1,16 @@
+#include "core/system/SystemWords.h"
+
+namespace tavrine {
+
+const SystemWords& systemWords() {
+    static const SystemWords words{
+        .clockRight = "root or the capability cap_sys_time",
+        .userFilesPlace = " (and they are not installed in a prefix),\n"
+                          "else in $XDG_CONFIG_HOME/tavrine and $XDG_STATE_HOME/tavrine.\n",
+        .noTimeServerFeed = "",
+        .noService = "",
+    };
+    return words;
+}
+
+} // namespace tavrine

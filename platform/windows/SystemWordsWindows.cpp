@@ -1,0 +1,18 @@
+#include "core/system/SystemWords.h"
+
+namespace tavrine {
+
+const SystemWords& systemWords() {
+    // The right's name as the local security policy shows it, and its constant; an
+    // administrator holds it only in an elevated token.
+    static const SystemWords words{
+        .clockRight = "the right \"Change the system time\" (SeSystemtimePrivilege), "
+                      "which an administrator has in an elevated prompt only",
+        .userFilesPlace = ",\nelse in %APPDATA%\\Tavrine and %LOCALAPPDATA%\\Tavrine.\n",
+        .noTimeServerFeed = "Windows has neither chrony's socket nor NTP shared memory to feed",
+        .noService = "there is no Tavrine service on Windows yet; the command works alone",
+    };
+    return words;
+}
+
+} // namespace tavrine
