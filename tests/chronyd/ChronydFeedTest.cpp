@@ -123,14 +123,15 @@ TEST(ChronydFeed, ChronydSelectsTheReceiverBothWaysAndFindsItsDriftThroughAResta
     EXPECT_EQ(test::linesContaining(lines, "[Ntp] No server reads"), 1) << log;
     EXPECT_EQ(test::linesContaining(lines, "[Ntp] A server reads"), 1) << log;
 
-    // After the restart chronyd selected the receiver by one way and combined the other with it
-    // ("#* JJY" and "#+ JJYS", or the other way round).
+    // After the restart chronyd selected the receiver by one way and found the other acceptable
+    // ("#* JJY" and "#+ JJYS", or the other way round; "#-" when its combining left the twin out,
+    // which it may do of two sources whose samples are the same, as a loaded machine showed).
     const auto bySocket = test::chronySource(sources, sourcestats, "JJY");
     const auto byMemory = test::chronySource(sources, sourcestats, "JJYS");
     ASSERT_TRUE(bySocket && byMemory) << sources << sourcestats;
     EXPECT_TRUE(bySocket->selected || byMemory->selected) << sources;
-    EXPECT_TRUE(std::regex_search(sources, std::regex(R"((^|\n)#[*+] JJY )"))) << sources;
-    EXPECT_TRUE(std::regex_search(sources, std::regex(R"((^|\n)#[*+] JJYS )"))) << sources;
+    EXPECT_TRUE(std::regex_search(sources, std::regex(R"((^|\n)#[*+-] JJY )"))) << sources;
+    EXPECT_TRUE(std::regex_search(sources, std::regex(R"((^|\n)#[*+-] JJYS )"))) << sources;
     // The clock is 50 ppm slow against a receiver 50 ppm fast (chronyc's "Frequency" is how far
     // the system clock would be wrong without chronyd: slow when the true time runs ahead).
     std::smatch frequency;
