@@ -42,6 +42,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026-2027 Tavrine dev
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tavrine.exe"
+; Said plainly at the end: this per-user copy holds no right of its own to set the clock.
+!define MUI_FINISHPAGE_TEXT "$(FinishText)"
 
 ; The MIT licence that the programs come under, shown before anything is installed.
 !insertmacro MUI_PAGE_LICENSE "${SOURCE_DIR}\LICENSE.txt"
@@ -55,6 +57,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026-2027 Tavrine dev
 !insertmacro MUI_LANGUAGE "Japanese"
 !insertmacro MUI_LANGUAGE "English"
 
+LangString FinishText ${LANG_JAPANESE} "Tavrine をインストールしました。$\r$\n$\r$\nこのコピーが時計を合わせるのは、管理者として実行したとき（右クリック › 管理者として実行）か、「システム時刻の変更」の権利を持つ標準ユーザーが起動したときだけです。ふつうに起動すると受信機の時刻を読むだけで、時計はそのままです。README.txt に方法があります。"
+LangString FinishText ${LANG_ENGLISH} "Tavrine is installed.$\r$\n$\r$\nThis copy sets the clock only when it is started elevated (right-click › Run as administrator) or by a standard user who holds the right $\"Change the system time$\". Started as usual it reads the receiver and leaves the clock as it was. README.txt says how."
 LangString SecStartMenu ${LANG_JAPANESE} "スタートメニューに登録する"
 LangString SecStartMenu ${LANG_ENGLISH} "Start-menu entry"
 LangString SecAutostart ${LANG_JAPANESE} "Windows の起動時に開始する"
