@@ -295,12 +295,16 @@ TEST(MainWindowWin32, TheStatusBarShowsTheWholeAdjustmentFigure) {
     EXPECT_EQ(shownFont.lfHeight, -scaled(UiFontPixels, dpiOf(w)));
 }
 
+// The notification area comes with the desktop's shell, which may start after this process.
+void awaitNotificationArea() {
+    for (int i = 0; i < 100 && FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr; ++i)
+        Sleep(100);
+}
+
 TEST(MainWindowWin32, TheTrayIconShowsTheMinimisedWindow) {
     if (std::getenv("TAVRINE_TEST_TRAY") == nullptr)
         GTEST_SKIP() << "TAVRINE_TEST_TRAY says no notification area runs";
-    // The notification area comes with the desktop's shell, which may start after this process.
-    for (int i = 0; i < 100 && FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr; ++i)
-        Sleep(100);
+    awaitNotificationArea();
     WindowRig rig;
     rig.window().startUp();
     ASSERT_TRUE(rig.window().trayIconShown());
@@ -313,9 +317,6 @@ TEST(MainWindowWin32, TheTrayIconShowsTheMinimisedWindow) {
     SendMessageW(w, TrayIcon::callbackMessage(), 1, WM_LBUTTONDOWN);
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_FALSE(IsIconic(w));
-    // Explorer restarting brings the icon back.
-    SendMessageW(w, TrayIcon::taskbarCreatedMessage(), 0, 0);
-    EXPECT_TRUE(rig.window().trayIconShown());
 }
 
 // The notification area that comes with a restarted Explorer holds none of the old icons; its
@@ -324,8 +325,7 @@ TEST(MainWindowWin32, TheTrayIconShowsTheMinimisedWindow) {
 TEST(MainWindowWin32, TheIconComesBackWhenTheNotificationAreaIsMadeAnew) {
     if (std::getenv("TAVRINE_TEST_TRAY") == nullptr)
         GTEST_SKIP() << "TAVRINE_TEST_TRAY says no notification area runs";
-    for (int i = 0; i < 100 && FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr; ++i)
-        Sleep(100);
+    awaitNotificationArea();
     WindowRig rig;
     rig.window().startUp();
     ASSERT_TRUE(rig.window().trayIconShown());
