@@ -68,8 +68,8 @@ void ClientServer::serve() {
     while (!stopping_) {
         fds.clear();
         ids.clear();
-        fds.push_back({stopWake_.fd(), POLLIN, 0});
-        fds.push_back({state_.clientWake.fd(), POLLIN, 0});
+        fds.push_back({static_cast<int>(stopWake_.waitable()), POLLIN, 0});
+        fds.push_back({static_cast<int>(state_.clientWake.waitable()), POLLIN, 0});
         // Always taken, also when full: a refusal says so, and whose.
         fds.push_back({listenFd_, POLLIN, 0});
         for (auto& [id, client] : clients_) {

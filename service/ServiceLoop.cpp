@@ -7,7 +7,6 @@
 #include "service/PortSharing.h"
 
 #include <algorithm>
-#include <poll.h>
 
 namespace tavrine {
 
@@ -92,10 +91,10 @@ ServiceLoop::Wake ServiceLoop::waitUntil(std::int64_t nextStartNs) {
         std::int64_t waitNs = nextStartNs - now;
         if (const std::int64_t pet = notify_.keepAliveDueInNs(now); pet >= 0)
             waitNs = std::min(waitNs, pet);
-        pollfd fds[] = {{signals_.fd(), POLLIN, 0}, {state_.runWake.fd(), POLLIN, 0}};
         // Rounded up, so that a wake-up never comes just before the moment and spins.
-        ::poll(fds, 2,
-               static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000, 60'000)));
+        waitForAny(
+            {signals_.waitable(), state_.runWake.waitable()},
+            static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000, 60'000)));
     }
 }
 

@@ -2,6 +2,8 @@
 // SIGTERM and SIGINT end it, SIGHUP rereads its settings. Nothing interrupts a run.
 #pragma once
 
+#include "service/WakeSignal.h"
+
 namespace tavrine {
 
 enum class ServiceSignal { None, Stop, Reload };
@@ -14,7 +16,8 @@ public:
     ServiceSignals(const ServiceSignals&) = delete;
     ServiceSignals& operator=(const ServiceSignals&) = delete;
 
-    int fd() const { return fd_; }
+    // Ready while a signal is pending.
+    Waitable waitable() const { return fd_; }
     // The next pending signal; None when none is.
     ServiceSignal take();
 
