@@ -1,12 +1,6 @@
 #include "service/ClientServer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <linux/sockios.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tavrine {
@@ -15,18 +9,11 @@ namespace {
 // A burst of connections is taken so many at a time, between rounds for the clients served.
 constexpr int AcceptsPerRound = 64;
 
-// What the peer has not read yet of what was sent to it (the kernel's count, in its units).
-int unreadByPeer(int fd) {
-    int unread = 0;
-    return ::ioctl(fd, SIOCOUTQ, &unread) == 0 ? unread : 0;
-}
-
 } // namespace
 
 struct ClientServer::Client {
     ClientId id = 0;
-    int fd = -1;
-    Peer peer;
+    std::unique_ptr<ClientConnection> connection;
     std::string in;
     std::string out;
     bool watching = false;
@@ -38,23 +25,23 @@ struct ClientServer::Client {
     // on us with all taken.
     std::int64_t lastProgressNs = 0;
 
-    bool maySync() const { return peer.standing != PeerStanding::Other; }
-    bool tookAll() const { return out.empty() && unreadByPeer(fd) == 0; }
+    const Peer& peer() const { return connection->peer(); }
+    bool maySync() const { return peer().standing != PeerStanding::Other; }
+    bool tookAll() const { return out.empty() && connection->unreadByClient() == 0; }
 
     bool wantsInput(std::size_t maxQueued) const {
         return !closeWhenSent && !awaitingRun && out.size() < maxQueued;
     }
 };
 
-ClientServer::ClientServer(int listenFd, ServiceState& state, const Clock& clock,
-                           HistoryReader history, ClientLimits limits)
-    : listenFd_(listenFd), state_(state), clock_(clock), history_(std::move(history)),
+ClientServer::ClientServer(std::unique_ptr<ClientListener> listener, ServiceState& state,
+                           const Clock& clock, HistoryReader history, ClientLimits limits)
+    : listener_(std::move(listener)), state_(state), clock_(clock), history_(std::move(history)),
       limits_(limits) {}
 
 ClientServer::~ClientServer() {
-    for (auto& [id, client] : clients_)
-        ::close(client->fd);
-    ::close(listenFd_);
+    // The connections go before the listener they came from.
+    clients_.clear();
 }
 
 void ClientServer::stop() {
@@ -63,33 +50,28 @@ void ClientServer::stop() {
 }
 
 void ClientServer::serve() {
-    std::vector<pollfd> fds;
+    std::vector<ConnectionInterest> interests;
     std::vector<ClientId> ids;
     while (!stopping_) {
-        fds.clear();
+        interests.clear();
+        for (auto& [id, client] : clients_)
+            interests.push_back({client->connection.get(),
+                                 client->wantsInput(limits_.maxQueuedBytes), !client->out.empty()});
+        listener_->wait(interests, {stopWake_.waitable(), state_.clientWake.waitable()},
+                        pollTimeoutMs());
+        if (stopping_) break;
+        deliverFinishedRuns();
+        accept();
+        // Every client is tried: a transfer that cannot move returns at once.
         ids.clear();
-        fds.push_back({static_cast<int>(stopWake_.waitable()), POLLIN, 0});
-        fds.push_back({static_cast<int>(state_.clientWake.waitable()), POLLIN, 0});
-        // Always taken, also when full: a refusal says so, and whose.
-        fds.push_back({listenFd_, POLLIN, 0});
-        for (auto& [id, client] : clients_) {
-            short events = client->wantsInput(limits_.maxQueuedBytes) ? POLLIN : 0;
-            if (!client->out.empty()) events |= POLLOUT;
-            fds.push_back({client->fd, events, 0});
+        for (const auto& [id, client] : clients_)
             ids.push_back(id);
-        }
-        if (::poll(fds.data(), fds.size(), pollTimeoutMs()) < 0 && errno != EINTR) break;
-        if (fds[1].revents) deliverFinishedRuns();
-        if (fds[2].revents) accept();
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const short revents = fds[i + 3].revents;
-            if (!revents) continue;
-            const auto found = clients_.find(ids[i]);
-            if (found == clients_.end()) continue;
-            Client& client = *found->second;
-            if (revents & POLLOUT) writeTo(client);
-            if (clients_.count(ids[i]) && (revents & (POLLIN | POLLHUP | POLLERR)))
-                readFrom(client);
+        for (ClientId id : ids) {
+            if (const auto found = clients_.find(id); found != clients_.end())
+                writeTo(*found->second);
+            if (const auto found = clients_.find(id);
+                found != clients_.end() && found->second->wantsInput(limits_.maxQueuedBytes))
+                readFrom(*found->second);
         }
         closeIdle();
     }
@@ -102,20 +84,16 @@ int ClientServer::pollTimeoutMs() const {
 
 void ClientServer::accept() {
     for (int taken = 0; taken < AcceptsPerRound; ++taken) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
-        const Peer peer = peerOf(fd);
-        if (const std::optional<std::string> why = refusal(peer)) {
-            const std::string line = jsonLine(serviceErrorReply(ServiceError::Busy, *why)) + "\n";
-            [[maybe_unused]] const ssize_t n =
-                ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            ::close(fd);
+        std::unique_ptr<ClientConnection> connection = listener_->accept();
+        if (!connection) return;
+        if (const std::optional<std::string> why = refusal(connection->peer())) {
+            // As far as it goes at once; the connection closes either way.
+            connection->send(jsonLine(serviceErrorReply(ServiceError::Busy, *why)) + "\n");
             continue;
         }
         auto client = std::make_unique<Client>();
         client->id = nextId_++;
-        client->fd = fd;
-        client->peer = peer;
+        client->connection = std::move(connection);
         client->lastProgressNs = clock_.bootNanoseconds();
         clients_[client->id] = std::move(client);
     }
@@ -124,7 +102,7 @@ void ClientServer::accept() {
 std::optional<std::string> ClientServer::refusal(const Peer& peer) const {
     if (peer.standing != PeerStanding::Root) {
         const auto ofUser = std::count_if(clients_.begin(), clients_.end(), [&](const auto& c) {
-            return c.second->peer.uid == peer.uid;
+            return c.second->peer().user == peer.user;
         });
         if (static_cast<std::size_t>(ofUser) >= limits_.maxClientsPerUser)
             return "too many clients of this user";
@@ -137,15 +115,14 @@ std::optional<std::string> ClientServer::refusal(const Peer& peer) const {
 }
 
 void ClientServer::readFrom(Client& client) {
-    const ClientId id = client.id;
     char chunk[4096];
-    const ssize_t n = ::recv(client.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(id);
+    const Transfer received = client.connection->receive(chunk, sizeof chunk);
+    if (received.ended) {
+        close(client.id);
         return;
     }
-    if (n < 0) return;
-    client.in.append(chunk, static_cast<std::size_t>(n));
+    if (received.bytes == 0) return;
+    client.in.append(chunk, received.bytes);
     handleLines(client);
 }
 
@@ -247,12 +224,6 @@ void ClientServer::deliverFinishedRuns() {
         for (ClientId id : laggards)
             close(id);
     }
-    // Answers may free requests that waited behind them.
-    std::vector<ClientId> ids;
-    for (const auto& [id, client] : clients_)
-        ids.push_back(id);
-    for (ClientId id : ids)
-        if (const auto found = clients_.find(id); found != clients_.end()) writeTo(*found->second);
 }
 
 void ClientServer::queue(Client& client, const Json& reply) {
@@ -267,21 +238,18 @@ void ClientServer::queueUnasked(Client& client, const std::string& line) {
 
 void ClientServer::writeTo(Client& client) {
     while (!client.out.empty()) {
-        const ssize_t n =
-            ::send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            client.out.erase(0, static_cast<std::size_t>(n));
-            if (client.sendBlocked) client.lastProgressNs = clock_.bootNanoseconds();
-            client.sendBlocked = false;
-            continue;
+        const Transfer sent = client.connection->send(client.out);
+        if (sent.ended) {
+            close(client.id);
+            return;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
+        if (sent.bytes == 0) {
             client.sendBlocked = true;
             return;
         }
-        close(client.id);
-        return;
+        client.out.erase(0, sent.bytes);
+        if (client.sendBlocked) client.lastProgressNs = clock_.bootNanoseconds();
+        client.sendBlocked = false;
     }
     if (client.closeWhenSent) {
         close(client.id);
@@ -317,7 +285,6 @@ void ClientServer::close(ClientId id) {
     const auto found = clients_.find(id);
     if (found == clients_.end()) return;
     if (found->second->awaitingRun) state_.forget(id);
-    ::close(found->second->fd);
     clients_.erase(found);
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/protocol/ServiceProtocol.h"
 #include "core/system/Clock.h"
-#include "service/PeerCredentials.h"
+#include "service/ClientListener.h"
 #include "service/ServiceState.h"
 #include "service/WakeSignal.h"
 
@@ -44,9 +44,9 @@ public:
     // The history reply's "history" member for a request, as JSON text.
     using HistoryReader = std::function<std::string(const ServiceRequest&)>;
 
-    // Serves on `listenFd` (listening and non-blocking; the server closes it).
-    ClientServer(int listenFd, ServiceState& state, const Clock& clock, HistoryReader history,
-                 ClientLimits limits = {});
+    // Serves the connections `listener` takes.
+    ClientServer(std::unique_ptr<ClientListener> listener, ServiceState& state, const Clock& clock,
+                 HistoryReader history, ClientLimits limits = {});
     ~ClientServer();
 
     // Serves until stop(); from one thread.
@@ -75,7 +75,7 @@ private:
     void close(ClientId id);
     int pollTimeoutMs() const;
 
-    int listenFd_;
+    std::unique_ptr<ClientListener> listener_;
     ServiceState& state_;
     const Clock& clock_;
     HistoryReader history_;

@@ -1,25 +1,25 @@
-// Who is at the other end of a connection to the service's socket, as the kernel says.
+// Who is at the other end of a connection to the service, as the system says (not the client).
 #pragma once
 
-#include <sys/types.h>
+#include <string>
 
 namespace tavrine {
 
 // How far the service trusts a peer.
 enum class PeerStanding {
     Other,
-    // The service's own user, or a member of its group (its effective group, primary or
-    // supplementary for the peer): may ask for runs.
+    // The service's own user, or a member of its group (on POSIX its effective group, primary or
+    // supplementary for the peer; on Windows the local group `tavrine`): may ask for runs.
     Member,
+    // root on POSIX; on Windows an administrator's elevated token or the system's own account.
     Root,
 };
 
 struct Peer {
-    uid_t uid = static_cast<uid_t>(-1); // -1 when the kernel would not say
+    // The user, in the system's own form (a uid's digits, a SID's text); empty when the system
+    // would not say. Connections are counted per user by it.
+    std::string user;
     PeerStanding standing = PeerStanding::Other;
 };
-
-// The kernel's word, not the client's: the peer as it was when it connected.
-Peer peerOf(int connectionFd);
 
 } // namespace tavrine

@@ -7,9 +7,9 @@
 #include "core/settings/SystemSettings.h"
 #include "core/system/FileSizeLimit.h"
 #include "core/system/FreedMemory.h"
+#include "service/ClientListener.h"
 #include "service/ClientServer.h"
 #include "service/HistoryAnswers.h"
-#include "service/ListeningSocket.h"
 #include "service/PortSharing.h"
 #include "service/ServiceLoop.h"
 
@@ -26,7 +26,6 @@ namespace {
 constexpr int ExitConfig = 78; // sysexits' EX_CONFIG: the settings file is wrong
 // sysexits' EX_OSERR: the socket or a thread failed, or the feed's segment is not its own
 constexpr int ExitCannotServe = 71;
-constexpr unsigned SocketMode = 0660;
 
 struct ServiceOptions {
     std::string configFile = SystemSettingsPath;
@@ -108,9 +107,9 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
         context.err << context.programName << ": " << refused << "\n";
         return ExitCannotServe;
     }
-    const ListeningSocket socket = listenAt(options.socketPath, SocketMode);
-    if (socket.fd < 0) {
-        context.err << context.programName << ": " << socket.error << "\n";
+    ListenResult listening = listenForClients(options.socketPath);
+    if (!listening.listener) {
+        context.err << context.programName << ": " << listening.error << "\n";
         return ExitCannotServe;
     }
     // Before any thread starts: a fork copies only the calling thread.
@@ -121,9 +120,9 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
     returnLargeBlocksWhenFreed();
     ServiceSignals signals;
     ServiceState state;
-    ClientServer server(socket.fd, state, context.clock, [&](const ServiceRequest& request) {
-        return historyAnswer(places.logBase, request);
-    });
+    ClientServer server(
+        std::move(listening.listener), state, context.clock,
+        [&](const ServiceRequest& request) { return historyAnswer(places.logBase, request); });
     SystemdNotify notify;
     ServiceLoop loop(loaded.settings, places, context.clock, state, signals, notify, context.err);
     std::thread clients([&] { server.serve(); });

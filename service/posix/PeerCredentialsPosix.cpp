@@ -1,7 +1,8 @@
-#include "service/PeerCredentials.h"
+#include "service/posix/PeerOfSocket.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -29,7 +30,7 @@ Peer peerOf(int connectionFd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(connectionFd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return {};
-    Peer peer{.uid = credentials.uid};
+    Peer peer{.user = std::to_string(credentials.uid)};
     if (credentials.uid == 0)
         peer.standing = PeerStanding::Root;
     else if (credentials.uid == ::geteuid() || credentials.gid == ::getegid() ||

@@ -3,9 +3,9 @@
 #include "tests/service/ServiceRig.h"
 
 #include "core/protocol/ServiceProtocol.h"
+#include "service/ClientListener.h"
 #include "service/ClientServer.h"
 #include "service/HistoryAnswers.h"
-#include "service/ListeningSocket.h"
 #include "tests/support/GeneratedLogs.h"
 #include "tests/support/TestClock.h"
 
@@ -132,15 +132,16 @@ TEST(ServiceHistory, ManyAnswersAtOnceLeaveTheServicesMemoryFlat) {
 // total past it is refused before it is queued.
 TEST(ServiceHistory, AnAnswerThatWouldOverfillTheQueueIsRefused) {
     TempDir dir;
-    const ListeningSocket socket = listenAt(dir.file("clients.sock"), 0600);
-    ASSERT_GE(socket.fd, 0) << socket.error;
+    ListenResult listening = listenForClients(dir.file("clients.sock"));
+    ASSERT_TRUE(listening.listener) << listening.error;
     ServiceState state;
     TestClock clock;
     ClientLimits limits;
     limits.maxQueuedTotal = 2 * 1024 * 1024;
     const std::string answer = "\"" + std::string(1536 * 1024, 'h') + "\"";
     ClientServer server(
-        socket.fd, state, clock, [&](const ServiceRequest&) { return answer; }, limits);
+        std::move(listening.listener), state, clock, [&](const ServiceRequest&) { return answer; },
+        limits);
     std::thread serving([&] { server.serve(); });
 
     std::vector<LocalConnectResult> clients;
