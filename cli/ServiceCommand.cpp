@@ -7,6 +7,7 @@
 #include "core/report/JsonReport.h"
 #include "core/rtl/Utf8Text.h"
 #include "core/system/LocalSocket.h"
+#include "core/system/ProgramFolders.h"
 
 #include <chrono>
 
@@ -93,7 +94,7 @@ int unavailable(CommandContext& context, const std::string& why) {
 } // namespace
 
 int runServiceCommand(const CommandOptions& options, CommandContext& context) {
-    const std::string socket = options.serviceSocket.value_or(DefaultServiceSocket);
+    const std::string socket = options.serviceSocket.value_or(systemPlaces().serviceAddress);
     LocalConnectResult connected = connectLocalSocket(socket);
     if (!connected.connection) {
         context.err << context.programName << ": " << printableText(connected.error);

@@ -28,9 +28,9 @@ constexpr int ExitConfig = 78; // sysexits' EX_CONFIG: the settings file is wron
 constexpr int ExitCannotServe = 71;
 
 struct ServiceOptions {
-    std::string configFile = SystemSettingsPath;
-    std::string socketPath = DefaultServiceSocket;
-    std::string logDirectory = "/var/log/tavrine";
+    std::string configFile = systemPlaces().settingsFile;
+    std::string socketPath = systemPlaces().serviceAddress;
+    std::string logDirectory = systemPlaces().logFolder;
     bool foreground = false;
 };
 

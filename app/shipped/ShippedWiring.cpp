@@ -23,7 +23,7 @@ public:
     HardwareClock* hardwareClock() override { return &systemHardwareClock(); }
     // Fixed: whoever starts the window must not be able to pass off another program as the
     // service.
-    std::string serviceSocket() const override { return DefaultServiceSocket; }
+    std::string serviceSocket() const override { return systemPlaces().serviceAddress; }
 
 private:
     bool privileged_;

@@ -44,7 +44,7 @@ std::string serviceDeniedText() {
 }
 
 std::string serviceSettingsTip() {
-    return std::string("管理者の設定です (") + SystemSettingsPath + ")";
+    return "管理者の設定です (" + systemPlaces().settingsFile + ")";
 }
 
 std::string serviceLogText() {

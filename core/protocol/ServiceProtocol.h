@@ -1,6 +1,6 @@
-// What tavrined and its clients say over the service's local socket: one JSON object per line
-// each way. Clients may look and ask for a run; no request names a port, a zone, a limit or a
-// time.
+// What tavrined and its clients say over the service's local socket or named pipe (where:
+// systemPlaces().serviceAddress): one JSON object per line each way. Clients may look and ask
+// for a run; no request names a port, a zone, a limit or a time.
 #pragma once
 
 #include "core/report/JsonText.h"
@@ -11,8 +11,6 @@
 #include <string_view>
 
 namespace tavrine {
-
-constexpr const char* DefaultServiceSocket = "/run/tavrine/tavrined.sock";
 
 // A request line is at most this long, its line end included; a longer one is refused and the
 // connection closed.

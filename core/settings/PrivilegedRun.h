@@ -13,7 +13,7 @@
 namespace tavrine {
 
 struct PrivilegedSetup {
-    std::string systemSettingsFile = SystemSettingsPath; // [Ports] and [Receiver]
+    std::string systemSettingsFile = systemPlaces().settingsFile; // [Ports] and [Receiver]
     PrivilegedPortRules ports = {};
 };
 

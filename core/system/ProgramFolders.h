@@ -53,4 +53,16 @@ bool userMayCreateFilesIn(const std::string& folder);
 // application data (%APPDATA%, %LOCALAPPDATA%).
 UserFolders userFolders();
 
+// Where the system service and the copies that may set the clock find the administrator's
+// files, and where the service's clients reach it.
+struct SystemPlaces {
+    std::string settingsFile;   // the administrator's settings, which only administrators change
+    std::string logFolder;      // the service's logs
+    std::string serviceAddress; // the service's socket (POSIX) or named pipe (Windows)
+};
+
+// POSIX: /etc/tavrine/tavrine.ini, /var/log/tavrine, /run/tavrine/tavrined.sock. Windows:
+// %ProgramData%\Tavrine\tavrine.ini, %ProgramData%\Tavrine\logs, \\.\pipe\tavrined.
+const SystemPlaces& systemPlaces();
+
 } // namespace tavrine

@@ -47,4 +47,10 @@ UserFolders userFolders() {
     return {config + "/tavrine", state + "/tavrine"};
 }
 
+const SystemPlaces& systemPlaces() {
+    static const SystemPlaces places{"/etc/tavrine/tavrine.ini", "/var/log/tavrine",
+                                     "/run/tavrine/tavrined.sock"};
+    return places;
+}
+
 } // namespace tavrine

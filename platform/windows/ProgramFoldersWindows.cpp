@@ -46,4 +46,15 @@ UserFolders userFolders() {
     return {tavrineFolderIn(FOLDERID_RoamingAppData), tavrineFolderIn(FOLDERID_LocalAppData), '\\'};
 }
 
+const SystemPlaces& systemPlaces() {
+    // The machine's, not a user's: the same for the service and every user. Windows always knows
+    // where ProgramData is; the fall-back is its default place.
+    static const SystemPlaces places = [] {
+        std::string folder = tavrineFolderIn(FOLDERID_ProgramData);
+        if (folder.empty()) folder = "C:\\ProgramData\\Tavrine";
+        return SystemPlaces{folder + "\\tavrine.ini", folder + "\\logs", "\\\\.\\pipe\\tavrined"};
+    }();
+    return places;
+}
+
 } // namespace tavrine
