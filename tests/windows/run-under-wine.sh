@@ -10,7 +10,8 @@
 #   tests/windows/run-under-wine.sh BUILD_DIR SIMULATOR DIST_DIR
 # BUILD_DIR holds the cross build (tests, tavrine-demo.exe, tavrine-sync-sim.exe), SIMULATOR is
 # the Linux tavrine-receiver-sim, DIST_DIR holds the zip and the installer.
-# TAVRINE_SCREENSHOT=FILE also saves a picture of the window after its run.
+# TAVRINE_SCREENSHOT=FILE also saves a picture of the window after its run; TAVRINE_WINE_ONLY=TEXT
+# runs only the checks whose names hold TEXT (the prefix is made and checked all the same).
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -38,6 +39,7 @@ failed=0
 check() { # check NAME COMMAND...: runs one check and counts it
     local name=$1
     shift
+    [[ "$name" == *"${TAVRINE_WINE_ONLY:-}"* ]] || return 0
     echo "--- $name"
     if "$@"; then
         passed=$((passed + 1))
