@@ -341,7 +341,7 @@ installer() {
 check "installer" installer
 
 # The links are made anew at each start of the prefix's server: still none to this machine's ports.
-check "COM ports still lead to the simulators only" ports_lead_to_simulators
+TAVRINE_WINE_ONLY= check "COM ports still lead to the simulators only" ports_lead_to_simulators
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" = 0 ]
