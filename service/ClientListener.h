@@ -1,6 +1,7 @@
 // The service's end of its clients' connections, as the client server uses them: connections
 // taken and bytes moved without blocking, and one wait for all of it. A Unix-domain socket at a
-// path on POSIX, a named pipe on Windows.
+// path on POSIX, a named pipe on Windows. A listener and its connections are used, and end, in
+// one thread.
 #pragma once
 
 #include "service/PeerCredentials.h"

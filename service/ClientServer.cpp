@@ -75,6 +75,10 @@ void ClientServer::serve() {
         }
         closeIdle();
     }
+    // Ended in the thread that moved their bytes: on Windows the routines of their cancelled
+    // transfers run in that thread only.
+    clients_.clear();
+    listener_.reset();
 }
 
 int ClientServer::pollTimeoutMs() const {

@@ -49,7 +49,7 @@ public:
                  HistoryReader history, ClientLimits limits = {});
     ~ClientServer();
 
-    // Serves until stop(); from one thread.
+    // Serves until stop(), from one thread; then ends the connections and the listener in it.
     void serve();
     // From any thread: serve() returns soon after.
     void stop();

@@ -291,6 +291,12 @@ window_smoke() {
 }
 check "window on the desktop" window_smoke
 
+# --- The service's client server over a named pipe of the test's own, with Win32 clients.
+service_pipe_tests() {
+    wine_run "$build/tests/windows/tavrine_service_tests.exe" --gtest_brief=1
+}
+check "service pipe tests" service_pipe_tests
+
 # --- The portable zip: its files, and the settings file made beside the program at its first
 # start (shown with the simulated-clock build beside them; the shipped one is never started).
 portable_zip() {
