@@ -1,7 +1,7 @@
 #include "app/QtServiceLink.h"
 
-#include "app/ServiceAnswers.h"
 #include "app/ServiceSocket.h"
+#include "core/form/ServiceAnswers.h"
 
 namespace tavrine {
 namespace {

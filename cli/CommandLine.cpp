@@ -3,6 +3,7 @@
 #include "core/serial/PortName.h"
 #include "core/settings/FeedSettings.h"
 #include "core/system/NtpSharedMemory.h"
+#include "core/system/ProgramFolders.h"
 #include "core/system/SystemWords.h"
 #include "core/system/TimeZones.h"
 
@@ -65,7 +66,7 @@ void defineOptions(CLI::App& app, CommandOptions& o) {
     app.allow_extras(); // reported below in the command's own words
     const SystemWords& system = systemWords();
     const bool feeds = *system.noTimeServerFeed == '\0';
-    const bool service = *system.noService == '\0';
+    const std::string kind = system.serviceAddressKind;
     app.description(
         std::string(
             feeds
@@ -105,15 +106,14 @@ Exit status:
   5   the clock could not be set (that needs )" +
         system.clockRight + R"()
   64  bad usage: an unknown option, a bad value, a missing settings file or log folder
-)" +
-        (service ? R"(With --service, also:
-  69  no service answers at the socket (none runs, or it went away)
+With --service, also:
+  69  no service answers at the )" +
+        kind + R"( (none runs, or it went away)
   75  the service is busy: a run is under way or began less than 10 s ago
-  77  not permitted: this user may not use the socket, or may not ask for a run (only
-      root and the members of the group tavrine may)
+  77  not permitted: this user may not use the )" +
+        kind + ", or may not ask for a run\n      (only " + system.serviceUsers + R"( may)
   and for sync, the run's own status as above (0 to 5)
-)"
-                 : ""));
+)");
 
     addFlag(app, "--query",
             "ask the receiver and compare, but never set the clock; prints the\n"
@@ -186,11 +186,9 @@ Exit status:
 
     // A part this system lacks: its options are left out of --help and refused with the reason.
     const std::string feedGroup = feeds ? "Time server feed" : "";
-    const std::string serviceGroup = service ? "Service" : "";
     const auto feedOnly = [&](StoreValue store) {
         return orAbsent(system.noTimeServerFeed, store);
     };
-    const auto serviceOnly = [&](StoreValue store) { return orAbsent(system.noService, store); };
 
     addValueOption(app, "--chrony-socket", "PATH",
                    "run until stopped (SIGTERM, SIGINT): every interval ask the receiver\n"
@@ -257,21 +255,23 @@ Exit status:
                    "talk to the service tavrined instead of using the port: status (its\n"
                    "settings and last run), sync (a run now; prints it when done),\n"
                    "history (the runs in its logs), watch (each run as it finishes, until\n"
-                   "stopped); needs no right to set the clock",
-                   serviceOnly([&o](const std::string& v) {
+                   "stopped); needs no right to set the clock. The service runs with the\n"
+                   "administrator's settings (" +
+                       std::string(system.serviceSettingsPlace) + ")",
+                   [&o](const std::string& v) {
                        if (v != "status" && v != "sync" && v != "history" && v != "watch")
                            return "'" + v + "' is not one of status, sync, history, watch";
                        o.service = v;
                        return std::string{};
-                   }))
-        ->group(serviceGroup);
+                   })
+        ->group("Service");
     addValueOption(app, "--socket", "PATH",
-                   "the service's socket (default /run/tavrine/tavrined.sock)",
-                   serviceOnly([&o](const std::string& v) {
+                   "the service's " + kind + " (default " + systemPlaces().serviceAddress + ")",
+                   [&o](const std::string& v) {
                        o.serviceSocket = v;
                        return std::string{};
-                   }))
-        ->group(serviceGroup);
+                   })
+        ->group("Service");
 
     addFlag(app, "-h,--help", "show this text and exit", [&o] { o.help = true; })->group("Help");
     addFlag(app, "--version", "show the version and exit", [&o] {

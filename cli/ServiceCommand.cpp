@@ -8,6 +8,7 @@
 #include "core/rtl/Utf8Text.h"
 #include "core/system/LocalSocket.h"
 #include "core/system/ProgramFolders.h"
+#include "core/system/SystemWords.h"
 
 #include <chrono>
 
@@ -99,7 +100,7 @@ int runServiceCommand(const CommandOptions& options, CommandContext& context) {
     if (!connected.connection) {
         context.err << context.programName << ": " << printableText(connected.error);
         if (connected.denied) {
-            context.err << " (only root and the members of the group tavrine may use it)\n";
+            context.err << " (only " << systemWords().serviceUsers << " may use it)\n";
             return ExitServiceRefused;
         }
         context.err << (connected.absent ? " (is tavrined running?)\n" : "\n");

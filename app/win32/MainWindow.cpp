@@ -4,6 +4,7 @@
 #include "app/win32/UiFont.h"
 #include "app/win32/resources/resource.h"
 #include "core/form/RunResultText.h"
+#include "core/form/ServiceAnswers.h"
 #include "platform/windows/WinText.h"
 
 #include <commctrl.h>
@@ -19,6 +20,11 @@ namespace {
 constexpr int ClientWidth = 183;
 constexpr int ClientHeight = 176;
 constexpr UINT_PTR Timer1Id = 1;
+constexpr UINT_PTR ServiceRetryId = 2;
+// The controls that show the service's settings while the window is its client.
+constexpr int LockedControls[] = {MainWindow::IdTimeSP, MainWindow::IdComNo, MainWindow::IdNoAdjust,
+                                  MainWindow::IdCBTemp, MainWindow::IdCBcsv, MainWindow::IdCBRun,
+                                  MainWindow::IdBOnline};
 // What of the status bar's width its text may not use: a simple status bar draws it inside a
 // one-pixel edge, three pixels in; one more pixel to spare.
 constexpr int StatusTextMargins = 6;
@@ -52,8 +58,18 @@ struct ControlPlace {
 
 } // namespace
 
-MainWindow::MainWindow(AppState& state, ProgramFiles files, const RegionalSettings& regional)
-    : form_(state, *this, *this, std::move(files), regional) {
+MainWindow::MainWindow(AppState& state, ProgramFiles files, const RegionalSettings& regional,
+                       const std::string& servicePipe)
+    : timer1_(window_, Timer1Id), serviceRetry_(window_, ServiceRetryId),
+      serviceLink_(
+          servicePipe.empty()
+              ? nullptr
+              : std::make_unique<PipeServiceLink>(
+                    servicePipe, [this] { PostMessageW(window_, ServiceArrivedMessage, 0, 0); })),
+      serviceClient_(serviceLink_
+                         ? std::make_unique<ServiceClientForm>(*this, *serviceLink_, serviceRetry_)
+                         : nullptr),
+      form_(state, *this, timer1_, std::move(files), regional, serviceClient_.get()) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     icon_ =
         static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TAVRINE), IMAGE_ICON,
@@ -71,6 +87,8 @@ MainWindow::MainWindow(AppState& state, ProgramFiles files, const RegionalSettin
 }
 
 MainWindow::~MainWindow() {
+    // No reading thread may outlive the window, nor post to it once it has gone.
+    if (serviceLink_) serviceLink_->leave();
     tray_.reset();
     if (window_ != nullptr) DestroyWindow(window_);
     if (popupMenu_ != nullptr) DestroyMenu(popupMenu_);
@@ -196,6 +214,7 @@ void MainWindow::layout() {
         MoveWindow(h, px(l.left), px(l.top), size.cx, size.cy, TRUE);
     }
     placePortBox(); // beside its label, now placed
+    placeLockedTips();
 }
 
 void MainWindow::placePortBox() {
@@ -261,10 +280,12 @@ INT_PTR MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case WM_TIMER:
-        if (wParam == Timer1Id) {
-            KillTimer(window_, Timer1Id); // one shot: the repeat timer arms the next
-            dispatch([this] { form_.timerExpired(); });
-        }
+        // One shot each: the repeat timer arms the next.
+        if (timer1_.fired(wParam)) dispatch([this] { form_.timerExpired(); });
+        if (serviceRetry_.fired(wParam)) dispatch([this] { serviceClient_->retryExpired(); });
+        return TRUE;
+    case ServiceArrivedMessage:
+        takeServiceArrivals();
         return TRUE;
     case WM_SIZE:
         // Minimising leaves only the icon, when there is one to click.
@@ -463,6 +484,44 @@ void MainWindow::setOnlineButtonCaption(const std::string& caption) {
     SetWindowTextW(control(IdBOnline), wide(caption).c_str());
 }
 
+void MainWindow::lockSettings(const std::string& tip) {
+    lockedTip_ = wide(tip);
+    for (const int id : LockedControls) {
+        EnableWindow(control(id), FALSE);
+        TOOLINFOW tool = lockedTool(id);
+        SendMessageW(statusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    for (const SpinEdit* spin : {&TimeSP, &NoAdjust})
+        EnableWindow(spin->arrows(), FALSE);
+}
+
+TOOLINFOW MainWindow::lockedTool(int id) {
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = static_cast<UINT_PTR>(id);
+    tool.lpszText = lockedTip_.data();
+    HWND h = control(id);
+    GetWindowRect(h, &tool.rect);
+    // A spin edit's place holds its arrows too.
+    for (const SpinEdit* spin : {&TimeSP, &NoAdjust}) {
+        RECT arrows{};
+        if (spin->edit() == h && GetWindowRect(spin->arrows(), &arrows))
+            UnionRect(&tool.rect, &tool.rect, &arrows);
+    }
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&tool.rect), 2);
+    return tool;
+}
+
+void MainWindow::placeLockedTips() {
+    if (lockedTip_.empty()) return;
+    for (const int id : LockedControls) {
+        TOOLINFOW tool = lockedTool(id);
+        SendMessageW(statusTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
 void MainWindow::setStatusText(const std::string& text) {
     statusText_ = text;
     showStatusText();
@@ -598,12 +657,18 @@ void MainWindow::removeTrayIcon() {
     if (tray_) tray_->remove();
 }
 
-void MainWindow::start(std::chrono::milliseconds after) {
-    SetTimer(window_, Timer1Id, static_cast<UINT>(after.count()), nullptr);
-}
-
-void MainWindow::stop() {
-    if (window_ != nullptr) KillTimer(window_, Timer1Id);
+void MainWindow::takeServiceArrivals() {
+    if (!serviceLink_) return;
+    // One at a time: a handler may leave the service, and what waits then goes with it.
+    while (std::optional<PipeServiceLink::Arrival> arrival = serviceLink_->next()) {
+        dispatch([&] {
+            if (arrival->line)
+                takeServiceLine(arrival->askedFor, *arrival->line, *serviceClient_);
+            else
+                serviceClient_->lost(arrival->reason);
+        });
+        if (window_ == nullptr) return;
+    }
 }
 
 int runEventLoop(MainWindow& window) {

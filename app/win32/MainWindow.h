@@ -3,8 +3,10 @@
 // menu, the repeat timer and the notification-area icon.
 #pragma once
 
+#include "app/win32/PipeServiceLink.h"
 #include "app/win32/SpinEdit.h"
 #include "app/win32/TrayIcon.h"
+#include "app/win32/WindowTimer.h"
 #include "core/form/MainForm.h"
 
 #include <windows.h>
@@ -16,9 +18,12 @@
 
 namespace tavrine::win32 {
 
-class MainWindow final : public MainFormView, private OneShotTimer {
+class MainWindow final : public MainFormView {
 public:
-    MainWindow(AppState& state, ProgramFiles files, const RegionalSettings& regional);
+    // With a `servicePipe`, start-up looks for the system service there first, and the window
+    // is its client when one answers (see ServiceClientForm); empty: the window works alone.
+    MainWindow(AppState& state, ProgramFiles files, const RegionalSettings& regional,
+               const std::string& servicePipe = {});
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -60,6 +65,8 @@ public:
     static constexpr int SmallestStatusPixels = 9;
     bool trayIconShown() const { return tray_ && tray_->shown(); }
     std::string trayTip() const;
+    // The window posts itself this when something has come from the service.
+    static constexpr UINT ServiceArrivedMessage = WM_APP + 1;
 
     // MainFormView
     void setCaption(const std::string& caption) override;
@@ -75,6 +82,7 @@ public:
     bool isChecked(CheckBoxId box) const override;
     void setChecked(CheckBoxId box, bool checked) override;
     void setOnlineButtonCaption(const std::string& caption) override;
+    void lockSettings(const std::string& tip) override;
     void setStatusText(const std::string& text) override;
     void showMessage(const std::string& text) override;
     void showError(const std::string& text) override;
@@ -90,10 +98,6 @@ public:
     void removeTrayIcon() override;
 
 private:
-    // OneShotTimer, Timer1's countdown.
-    void start(std::chrono::milliseconds after) override;
-    void stop() override;
-
     static INT_PTR CALLBACK dialogProc(HWND, UINT, WPARAM, LPARAM);
     INT_PTR handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
@@ -106,6 +110,11 @@ private:
     // Shows statusText_ in the status bar, fitted to its width, and in its tip.
     void showStatusText();
     TOOLINFOW statusTool(wchar_t* text) const;
+    // The tips of the locked controls, over their places (a disabled control takes no mouse).
+    TOOLINFOW lockedTool(int id);
+    void placeLockedTips();
+    // Hands what came from the service to the window's behaviour, as a handler of the window.
+    void takeServiceArrivals();
     void onCommand(int id, int code);
     INT_PTR onNotify(const NMHDR& header);
     // Runs one of MainForm's handlers; once shut-down has run and the outermost handler has
@@ -117,8 +126,14 @@ private:
     HWND checkBox(CheckBoxId box) const;
     HWND control(int id) const { return GetDlgItem(window_, id); }
 
-    MainForm form_;
     HWND window_ = nullptr;
+    WindowTimer timer1_;
+    WindowTimer serviceRetry_;
+    // Both empty when no service is looked for.
+    std::unique_ptr<PipeServiceLink> serviceLink_;
+    std::unique_ptr<ServiceClientForm> serviceClient_;
+    MainForm form_;
+    std::wstring lockedTip_; // empty while the settings are the user's
     HFONT font_ = nullptr;
     HFONT statusFont_ = nullptr; // the status bar's while smaller than font_
     HWND statusTip_ = nullptr;

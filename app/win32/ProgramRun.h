@@ -5,9 +5,13 @@
 #include "core/system/ProgramFolders.h"
 #include "core/system/SerialDevice.h"
 
+#include <string>
+
 namespace tavrine::win32 {
 
-// Runs the program until its main window has closed and no run is waiting any more.
-int runWindowProgram(Clock& clock, const PortMap& ports, const ProgramFiles& files);
+// Runs the program until its main window has closed and no run is waiting any more. With a
+// `servicePipe`, the window is the client of the service that answers there.
+int runWindowProgram(Clock& clock, const PortMap& ports, const ProgramFiles& files,
+                     const std::string& servicePipe);
 
 } // namespace tavrine::win32

@@ -5,6 +5,9 @@
 //                        (default -42.5, so the first run has something to correct)
 //   TAVRINE_DEMO_FOLDER  the folder of the settings file and the logs (default: beside the
 //                        executable)
+//   TAVRINE_DEMO_SERVICE_PIPE  the named pipe of a service (a tavrined-sim's, or a test's) whose
+//                        client the window is where it answers; without it the window works
+//                        alone
 #include "app/win32/ProgramRun.h"
 #include "core/settings/IniPortMap.h"
 #include "core/system/ExecutablePath.h"
@@ -24,5 +27,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         files = {std::string(folder) + "\\tavrine.ini", std::string(folder) + "\\tavrine"};
     tavrine::SimulatedClock clock(tavrine::systemClock(), offset);
     const tavrine::IniPortMap ports(files.settingsFile);
-    return tavrine::win32::runWindowProgram(clock, ports, files);
+    const char* pipe = std::getenv("TAVRINE_DEMO_SERVICE_PIPE");
+    return tavrine::win32::runWindowProgram(clock, ports, files, pipe != nullptr ? pipe : "");
 }

@@ -12,8 +12,12 @@ struct SystemWords {
     const char* userFilesPlace;
     // Why chrony's socket and NTP shared memory cannot be fed here; empty where they can.
     const char* noTimeServerFeed;
-    // Why there is no service to talk to here; empty where there is one.
-    const char* noService;
+    // What the service's clients reach it through, after "the service's ".
+    const char* serviceAddressKind;
+    // The administrator's settings file of the service, as --help names it.
+    const char* serviceSettingsPlace;
+    // Who may use the service's socket or pipe and ask it for a run, after "only ".
+    const char* serviceUsers;
 };
 
 const SystemWords& systemWords();

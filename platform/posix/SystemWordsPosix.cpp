@@ -8,7 +8,9 @@ const SystemWords& systemWords() {
         .userFilesPlace = " (and they are not installed in a prefix),\n"
                           "else in $XDG_CONFIG_HOME/tavrine and $XDG_STATE_HOME/tavrine.\n",
         .noTimeServerFeed = "",
-        .noService = "",
+        .serviceAddressKind = "socket",
+        .serviceSettingsPlace = "/etc/tavrine/tavrine.ini",
+        .serviceUsers = "root and the members of the group tavrine",
     };
     return words;
 }

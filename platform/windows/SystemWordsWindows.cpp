@@ -10,7 +10,9 @@ const SystemWords& systemWords() {
                       "which an administrator has in an elevated prompt only",
         .userFilesPlace = ",\nelse in %APPDATA%\\Tavrine and %LOCALAPPDATA%\\Tavrine.\n",
         .noTimeServerFeed = "Windows has neither chrony's socket nor NTP shared memory to feed",
-        .noService = "there is no Tavrine service on Windows yet; the command works alone",
+        .serviceAddressKind = "named pipe",
+        .serviceSettingsPlace = "%ProgramData%\\Tavrine\\tavrine.ini",
+        .serviceUsers = "administrators and the members of the group tavrine",
     };
     return words;
 }

@@ -43,7 +43,9 @@ constexpr const wchar_t* ClientRights =
     L"0x12018b"; // FILE_GENERIC_READ|FILE_WRITE_DATA|FILE_WRITE_ATTRIBUTES
 
 std::wstring pipeSecurityText(const std::string& serviceAccount) {
-    std::wstring text = L"D:P(D;;GA;;;NU)(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" +
+    // Owned by the service's account, whatever its token's default owner: clients that cannot
+    // read the server's token check the pipe's owner instead.
+    std::wstring text = L"O:" + win::widen(serviceAccount) + L"D:P(D;;GA;;;NU)(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" +
                         win::widen(serviceAccount) + L")(A;;" + ClientRights + L";;;IU)";
     if (const auto& group = serviceGroup())
         text += L"(A;;" + std::wstring(ClientRights) + L";;;" + win::widen(group->text) + L")";

@@ -10,7 +10,8 @@
 #   tests/windows/run-under-wine.sh BUILD_DIR SIMULATOR DIST_DIR
 # BUILD_DIR holds the cross build (tests, tavrine-demo.exe, tavrine-sync-sim.exe), SIMULATOR is
 # the Linux tavrine-receiver-sim, DIST_DIR holds the zip and the installer.
-# TAVRINE_SCREENSHOT=FILE also saves a picture of the window after its run; TAVRINE_WINE_ONLY=TEXT
+# TAVRINE_SCREENSHOT=FILE also saves a picture of the window after its run, and
+# TAVRINE_CLIENT_SCREENSHOT=FILE one of the window as a service's client; TAVRINE_WINE_ONLY=TEXT
 # runs only the checks whose names hold TEXT (the prefix is made and checked all the same).
 set -euo pipefail
 
@@ -241,7 +242,7 @@ sync_command_japanese() (
     wine_run "$dir/tavrine-sync.exe" --help >"$home/help"
     grep -q 'SeSystemtimePrivilege' "$home/help" && grep -qF '%APPDATA%\Tavrine' "$home/help" \
         || { echo "--help lacks Windows' words"; return 1; }
-    if grep -E 'cap_sys_time|tavrined|XDG_|--ntp-shm|--chrony-socket' "$home/help"; then
+    if grep -E 'cap_sys_time|tavrined\.sock|/run/|/etc/|root|XDG_|--ntp-shm|--chrony-socket' "$home/help"; then
         echo "--help speaks of what Windows lacks"
         return 1
     fi
@@ -296,6 +297,61 @@ service_pipe_tests() {
     wine_run "$build/tests/windows/tavrine_service_tests.exe" --gtest_brief=1
 }
 check "service pipe tests" service_pipe_tests
+
+# --- The command and the demo window as the clients of a service on a named pipe: a fake
+# service here (the real one has checks of its own), with the pipe's name of this run.
+service_clients() {
+    local dir="$work/clients" pipe="\\\\.\\pipe\\tavrine-rig-$$"
+    mkdir -p "$dir"
+    wine_run "$build/tests/windows/tavrine_fake_service.exe" "$pipe" 90 >"$dir/fake.log" 2>&1 &
+    pids+=($!)
+    wait_for 30 grep -q listening "$dir/fake.log" || { echo "no fake service"; cat "$dir/fake.log"; return 1; }
+    local out status=0
+    out=$(wine_run "$build/cli/tavrine-sync-sim.exe" --service status --socket "$pipe" 2>"$dir/err") \
+        || status=$?
+    echo "$out"
+    [ $status = 0 ] && grep -q 'sets the clock from COM5' <<<"$out" || { cat "$dir/err"; return 1; }
+    status=0
+    out=$(wine_run "$build/cli/tavrine-sync-sim.exe" --service sync --json --socket "$pipe" \
+        2>"$dir/err") || status=$?
+    echo "$out"
+    [ $status = 0 ] && grep -q '"status":"AdjustTime 10:00:01(-0.0042s)' <<<"$out" \
+        || { echo "sync: exit status $status"; cat "$dir/err"; return 1; }
+    # No service at the shipped pipe: said with its name, exit status 69.
+    status=0
+    wine_run "$build/cli/tavrine-sync-sim.exe" --service status >/dev/null 2>"$dir/err" || status=$?
+    cat "$dir/err"
+    [ $status = 69 ] && grep -qF '\\.\pipe\tavrined: ' "$dir/err" || { echo "exit status $status"; return 1; }
+    # --help names the pipe and the service's settings.
+    wine_run "$build/cli/tavrine-sync-sim.exe" --help >"$dir/help"
+    grep -qF '(default \\.\pipe\tavrined)' "$dir/help" &&
+        grep -qF '%ProgramData%\Tavrine\tavrine.ini' "$dir/help" \
+        || { echo "--help names neither the pipe nor the service's settings"; return 1; }
+
+    # The demo window: the service's client, its settings locked; 時刻合せ asks for a run.
+    printf '[Tavrine]\r\nCOM=COM3\r\n' >"$dir/tavrine.ini"
+    TAVRINE_DEMO_FOLDER="$(winpath "$dir")" TAVRINE_DEMO_SERVICE_PIPE="$pipe" \
+        wine_run "$build/app/win32/tavrine-demo.exe" >"$dir/demo.log" 2>&1 &
+    local window
+    wait_for 30 xdotool search --name '^Tavrine \[' >/dev/null 2>&1 || { echo "no window"; return 1; }
+    window=$(xdotool search --name '^Tavrine \[' 2>/dev/null | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local attempt
+    for attempt in 1 2; do
+        xdotool mousemove $((X + 132)) $((Y + 140)) click 1
+        wait_for 20 grep -q '^run 2 finished' "$dir/fake.log" && break
+        [ $attempt = 2 ] && { echo "the window asked for no run"; cat "$dir/fake.log"; return 1; }
+    done
+    if [ -n "${TAVRINE_CLIENT_SCREENSHOT:-}" ]; then
+        sleep 1
+        import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$TAVRINE_CLIENT_SCREENSHOT"
+    fi
+    wine_run taskkill /im tavrine-demo.exe >/dev/null 2>&1 || true
+    wait_for 15 sh -c "! xdotool search --name '^Tavrine \\[' >/dev/null 2>&1"
+    # A client keeps no log of its own.
+    if ls "$dir"/tavrine*.log >/dev/null 2>&1; then echo "the client wrote a log"; return 1; fi
+}
+check "service clients on a named pipe" service_clients
 
 # --- The portable zip: its files, and the settings file made beside the program at its first
 # start (shown with the simulated-clock build beside them; the shipped one is never started).

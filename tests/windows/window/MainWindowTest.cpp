@@ -2,13 +2,9 @@
 // simulator behind TAVRINE_TEST_COM: its controls where the design puts them, the tab order, the
 // spin edits, a run started by a click, what the status bar shows, the tray icon and the
 // shut-down.
-#include "app/win32/MainWindow.h"
 #include "app/win32/UiFont.h"
-#include "core/AppState.h"
-#include "core/system/AnsiText.h"
-#include "core/system/SimulatedClock.h"
 #include "platform/windows/WinText.h"
-#include "tests/windows/support/WinTempDir.h"
+#include "tests/windows/window/WindowRig.h"
 
 #include <windows.h>
 
@@ -17,7 +13,6 @@
 #include <shellapi.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace tavrine::win32 {
 namespace {
@@ -29,44 +24,6 @@ std::string text(HWND window) {
     GetWindowTextW(window, buffer, 256);
     return win::narrow(buffer, wcslen(buffer));
 }
-
-// Port names lead where the test script led them; without a receiver the runs find no port.
-class WindowRig {
-public:
-    WindowRig() : clock_(systemClock(), -42.5) {
-        const char* port = std::getenv("TAVRINE_TEST_COM");
-        port_ = port != nullptr ? port : "";
-        wintest::writeWholeFile(dir_.file("tavrine.ini"),
-                                "[Tavrine]\r\nCOM=" + (port_.empty() ? "COM1" : port_) + "\r\n");
-        opener_ = makeSystemSerialPortOpener(nullptr);
-        state_ = std::make_unique<AppState>(*opener_, clock_);
-        window_ = std::make_unique<MainWindow>(
-            *state_, ProgramFiles{dir_.file("tavrine.ini"), dir_.file("tavrine")},
-            RegionalSettings::japanese());
-    }
-
-    MainWindow& window() { return *window_; }
-    HWND control(int id) const { return GetDlgItem(window_->handle(), id); }
-    const std::string& port() const { return port_; }
-    std::string logText() const {
-        return fromAnsi(wintest::readWholeFile(state_->Log.LogFileName));
-    }
-    std::string settingsText() const { return wintest::readWholeFile(dir_.file("tavrine.ini")); }
-    // Handles what is waiting, as the event loop would.
-    void pump() {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            if (message.message != WM_QUIT) window_->dispatchMessage(message);
-    }
-
-private:
-    wintest::WinTempDir dir_;
-    SimulatedClock clock_;
-    std::string port_;
-    std::unique_ptr<SerialPortOpener> opener_;
-    std::unique_ptr<AppState> state_;
-    std::unique_ptr<MainWindow> window_;
-};
 
 TEST(MainWindowWin32, ShowsItsControlsWhereTheDesignPutsThem) {
     WindowRig rig;

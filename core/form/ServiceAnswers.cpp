@@ -1,4 +1,4 @@
-#include "app/ServiceAnswers.h"
+#include "core/form/ServiceAnswers.h"
 
 namespace tavrine {
 namespace {
