@@ -1,6 +1,7 @@
 #include "core/form/ServiceTexts.h"
 
 #include "core/settings/SystemSettings.h"
+#include "core/system/SystemWords.h"
 
 namespace tavrine {
 
@@ -48,7 +49,7 @@ std::string serviceSettingsTip() {
 }
 
 std::string serviceLogText() {
-    return "ログはサービスが記録しています (History で見られます)";
+    return std::string("ログはサービスが記録しています (") + systemWords().serviceLogsPlace + ")";
 }
 
 } // namespace tavrine

@@ -18,6 +18,8 @@ struct SystemWords {
     const char* serviceSettingsPlace;
     // Who may use the service's socket or pipe and ask it for a run, after "only ".
     const char* serviceUsers;
+    // Where the window, as the service's client, tells its user to look at the service's logs.
+    const char* serviceLogsPlace;
 };
 
 const SystemWords& systemWords();

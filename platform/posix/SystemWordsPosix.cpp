@@ -11,6 +11,8 @@ const SystemWords& systemWords() {
         .serviceAddressKind = "socket",
         .serviceSettingsPlace = "/etc/tavrine/tavrine.ini",
         .serviceUsers = "root and the members of the group tavrine",
+        // The window's History, which asks the service for them.
+        .serviceLogsPlace = "History で見られます",
     };
     return words;
 }

@@ -13,6 +13,8 @@ const SystemWords& systemWords() {
         .serviceAddressKind = "named pipe",
         .serviceSettingsPlace = "%ProgramData%\\Tavrine\\tavrine.ini",
         .serviceUsers = "administrators and the members of the group tavrine",
+        // No History window here; every user may read the logs' folder.
+        .serviceLogsPlace = "%ProgramData%\\Tavrine\\logs",
     };
     return words;
 }
