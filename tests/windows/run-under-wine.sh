@@ -323,10 +323,10 @@ service_sc() {
     wait_for 30 state RUNNING || { echo "not running"; wine_run sc query "$name"; cat "$dir/sc.log"; return 1; }
     wait_for 60 logged '\[AdjustTime\] (' || { echo "no [AdjustTime] in the log"; cat "$dir"/logs/*; return 1; }
     printf '[Tavrine]\r\nCOM=COM3\r\nInterval=2\r\n' >"$dir/tavrine.ini"
-    wine_run sc control "$name" paramchange >>"$dir/sc.log" 2>&1
-    wait_for 30 logged '\[Service\] Settings read' || { echo "no Settings read"; cat "$dir"/logs/*; return 1; }
+    wine_run "$build/tests/windows/tavrine-sc-control.exe" "$name" paramchange >>"$dir/sc.log" 2>&1
+    wait_for 30 logged '\[Service\] Settings read' || { echo "no Settings read"; cat "$dir"/logs/* "$dir/sc.log"; return 1; }
     printf '[Tavrine]\r\nCOM=COM3\r\nInterval=0\r\n' >"$dir/tavrine.ini"
-    wine_run sc control "$name" paramchange >>"$dir/sc.log" 2>&1
+    wine_run "$build/tests/windows/tavrine-sc-control.exe" "$name" paramchange >>"$dir/sc.log" 2>&1
     wait_for 30 logged '\[Service\] Settings kept' || { echo "no Settings kept"; cat "$dir"/logs/*; return 1; }
     state RUNNING || { echo "a wrong file stopped it"; return 1; }
     wine_run sc stop "$name" >>"$dir/sc.log" 2>&1 || true
@@ -335,7 +335,22 @@ service_sc() {
     wine_run sc delete "$name" >>"$dir/sc.log" 2>&1 || { cat "$dir/sc.log"; return 1; }
     ! wine_run sc query "$name" >/dev/null 2>&1 || { echo "still registered"; return 1; }
 }
-check "service under sc" service_sc
+# Wine ends its own system processes (services.exe and the services it started) a moment after
+# the last other program of the prefix has ended, as at a log-off: a program that waits keeps the
+# service running between the sc commands.
+service_sc_kept_running() {
+    local input="$work/service-keeper-input" keeper keep status=0
+    mkfifo "$input"
+    wine_run cmd <"$input" >/dev/null 2>&1 &
+    keeper=$!
+    exec {keep}>"$input"
+    service_sc || status=$?
+    # The end of its input ends it.
+    exec {keep}>&-
+    wait "$keeper" 2>/dev/null || true
+    return $status
+}
+check "service under sc" service_sc_kept_running
 
 # --- The portable zip: its files, and the settings file made beside the program at its first
 # start (shown with the simulated-clock build beside them; the shipped one is never started).
