@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 scripts/build-windows.sh "$build"
 cmake --build "$build" --target tavrine_core_tests tavrine_window_tests tavrine-demo tavrine-sync-sim \
-    tavrine_service_tests tavrine_fake_service
+    tavrine_service_tests tavrine_fake_service tavrined-sim tavrine-sc-control
 
 # The receiver simulator is a Linux program; its own small build.
 cmake -S . -B "$build-sim" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRINE_BUILD_GUI=OFF \

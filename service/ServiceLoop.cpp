@@ -4,6 +4,7 @@
 #include "core/rtl/Utf8Text.h"
 #include "core/sync/RunSchedule.h"
 #include "core/system/TimeZones.h"
+#include "service/JournalLines.h"
 #include "service/PortSharing.h"
 
 #include <algorithm>
@@ -11,17 +12,18 @@
 namespace tavrine {
 
 ServiceLoop::ServiceLoop(const ServiceSettings& settings, const ServicePlaces& places, Clock& clock,
-                         ServiceState& state, ServiceSignals& signals, SystemdNotify& notify,
-                         std::ostream& messages)
-    : settings_(settings), places_(places), clock_(clock), state_(state), signals_(signals),
-      notify_(notify), messages_(messages), regional_(readPlatformRegionalSettings()),
+                         ServiceState& state, ServiceControls& controls,
+                         ServiceManagerLink& manager, std::ostream& messages)
+    : settings_(settings), places_(places), clock_(clock), state_(state), controls_(controls),
+      manager_(manager), messages_(messages), regional_(readPlatformRegionalSettings()),
       runner_(makeRunner()) {
     describe();
 }
 
 std::unique_ptr<ServiceRunner> ServiceLoop::makeRunner() {
-    return std::make_unique<ServiceRunner>(settings_, places_, clock_, regional_, messages_,
-                                           [this] { notify_.keepAlive(clock_.bootNanoseconds()); });
+    return std::make_unique<ServiceRunner>(
+        settings_, places_, clock_, regional_, messages_,
+        [this] { manager_.keepAlive(clock_.bootNanoseconds()); });
 }
 
 void ServiceLoop::describe() {
@@ -48,7 +50,7 @@ int ServiceLoop::run() {
     runner_->logEvent("[Service] Started");
     sayWhoElseMayOpenThePort();
     sayLogState();
-    notify_.ready(runningStatus());
+    manager_.ready(runningStatus());
     std::int64_t nextStartNs = clock_.bootNanoseconds();
     for (;;) {
         const std::int64_t untilNext = nextStartNs - clock_.bootNanoseconds();
@@ -67,7 +69,7 @@ int ServiceLoop::run() {
             nextStartNs =
                 nextRunStartNs(nextStartNs, settings_.interval(), clock_.bootNanoseconds());
     }
-    notify_.stopping();
+    manager_.stopping();
     runner_->logEvent("[Service] Stopped");
     sayLogState();
     messages_ << "tavrined: stopped\n" << std::flush;
@@ -76,46 +78,53 @@ int ServiceLoop::run() {
 
 ServiceLoop::Wake ServiceLoop::waitUntil(std::int64_t nextStartNs) {
     for (;;) {
-        notify_.keepAlive(clock_.bootNanoseconds());
-        switch (signals_.take()) {
-        case ServiceSignal::Stop:
+        manager_.keepAlive(clock_.bootNanoseconds());
+        switch (controls_.take()) {
+        case ServiceControl::Stop:
             return Wake::Stop;
-        case ServiceSignal::Reload:
+        case ServiceControl::Reload:
             return Wake::Reload;
-        case ServiceSignal::None:
+        case ServiceControl::RunSoon:
+            // Within the clients' limit: a machine that wakes again and again runs no more
+            // often than a client may ask. No client waits for this run's answer.
+            state_.askForRun(0, clock_.bootNanoseconds());
+            break;
+        case ServiceControl::None:
             break;
         }
         if (state_.takeRunRequest()) return Wake::Asked;
         const std::int64_t now = clock_.bootNanoseconds();
         if (now >= nextStartNs) return Wake::Due;
         std::int64_t waitNs = nextStartNs - now;
-        if (const std::int64_t pet = notify_.keepAliveDueInNs(now); pet >= 0)
+        if (const std::int64_t pet = manager_.keepAliveDueInNs(now); pet >= 0)
             waitNs = std::min(waitNs, pet);
         // Rounded up, so that a wake-up never comes just before the moment and spins.
         waitForAny(
-            {signals_.waitable(), state_.runWake.waitable()},
+            {controls_.waitable(), state_.runWake.waitable()},
             static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000, 60'000)));
     }
 }
 
 void ServiceLoop::runOnce() {
     state_.runStarted(clock_.bootNanoseconds());
-    notify_.keepAlive(clock_.bootNanoseconds());
+    manager_.keepAlive(clock_.bootNanoseconds());
     const ServiceRunner::Result result = runner_->run();
     sayLogState();
     state_.runFinished(result.run, result.failed);
     for (const std::string& line : result.feedLines)
         messages_ << "tavrined: " << printableText(line) << "\n" << std::flush;
-    if (!settings_.feeds())
+    if (!settings_.feeds()) {
+        if (result.failed) messages_ << errorLine;
         messages_ << "tavrined: " << printableText(result.command.report.statusText) << "\n"
                   << std::flush;
+    }
     if (settings_.feeds()) state_.feedState(result.feedStopped);
     const std::string status =
         runningStatus() + "; last: " + result.run["outcome"].get<std::string>();
     // Said first: a feed that stopped must not read as one that goes.
-    notify_.status(result.feedStopped.empty()
-                       ? status
-                       : "stopped feeding: " + printableText(result.feedStopped) + "; " + status);
+    manager_.status(result.feedStopped.empty()
+                        ? status
+                        : "stopped feeding: " + printableText(result.feedStopped) + "; " + status);
 }
 
 void ServiceLoop::sayWhoElseMayOpenThePort() {
@@ -126,7 +135,7 @@ void ServiceLoop::sayWhoElseMayOpenThePort() {
 }
 
 void ServiceLoop::reload() {
-    notify_.reloading();
+    manager_.reloading();
     const LoadedServiceSettings loaded = loadServiceSettings(places_.configFile);
     std::string refusal = loaded.problem;
     if (refusal.empty() && places_.privileged)
@@ -138,7 +147,8 @@ void ServiceLoop::reload() {
         // The service keeps running as it was: a typo must not stop the clock being kept.
         runner_->logEvent("[Service] Settings kept: " + refusal);
         sayLogState();
-        messages_ << "tavrined: settings kept: " << printableText(refusal) << "\n" << std::flush;
+        messages_ << errorLine << "tavrined: settings kept: " << printableText(refusal) << "\n"
+                  << std::flush;
     } else {
         settings_ = loaded.settings;
         runner_ = makeRunner();
@@ -148,7 +158,7 @@ void ServiceLoop::reload() {
         messages_ << "tavrined: settings read\n" << std::flush;
         sayWhoElseMayOpenThePort();
     }
-    notify_.ready(runningStatus());
+    manager_.ready(runningStatus());
 }
 
 } // namespace tavrine

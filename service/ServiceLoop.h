@@ -1,14 +1,14 @@
 // tavrined's run thread: a run every interval, a run when a client asks, the settings read
-// again on SIGHUP, and the end on SIGTERM after the run under way.
+// again when its controls say so (SIGHUP), and the end after the run under way (SIGTERM).
 #pragma once
 
 #include "core/log/LogWriteWatch.h"
 #include "core/rtl/RegionalSettings.h"
 #include "core/system/Clock.h"
+#include "service/ServiceControls.h"
+#include "service/ServiceManagerLink.h"
 #include "service/ServiceRunner.h"
-#include "service/ServiceSignals.h"
 #include "service/ServiceState.h"
-#include "service/SystemdNotify.h"
 
 #include <memory>
 #include <ostream>
@@ -18,7 +18,7 @@ namespace tavrine {
 class ServiceLoop {
 public:
     ServiceLoop(const ServiceSettings& settings, const ServicePlaces& places, Clock& clock,
-                ServiceState& state, ServiceSignals& signals, SystemdNotify& notify,
+                ServiceState& state, ServiceControls& controls, ServiceManagerLink& manager,
                 std::ostream& messages);
 
     // Runs until a stop request; returns the exit status (0).
@@ -26,7 +26,7 @@ public:
 
 private:
     enum class Wake { Due, Asked, Reload, Stop };
-    // Waits until `nextStartNs` (boot clock), a client's request or a signal.
+    // Waits until `nextStartNs` (boot clock), a client's request or a control.
     Wake waitUntil(std::int64_t nextStartNs);
     std::unique_ptr<ServiceRunner> makeRunner();
     void runOnce();
@@ -42,8 +42,8 @@ private:
     ServicePlaces places_;
     Clock& clock_;
     ServiceState& state_;
-    ServiceSignals& signals_;
-    SystemdNotify& notify_;
+    ServiceControls& controls_;
+    ServiceManagerLink& manager_;
     std::ostream& messages_;
     RegionalSettings regional_;
     std::unique_ptr<ServiceRunner> runner_;

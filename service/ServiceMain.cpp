@@ -7,57 +7,41 @@
 #include "core/settings/SystemSettings.h"
 #include "core/system/FileSizeLimit.h"
 #include "core/system/FreedMemory.h"
+#include "core/system/ProgramFolders.h"
 #include "service/ClientListener.h"
 #include "service/ClientServer.h"
 #include "service/HistoryAnswers.h"
+#include "service/JournalLines.h"
 #include "service/PortSharing.h"
 #include "service/ServiceLoop.h"
 
 #include <CLI/CLI.hpp>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 namespace tavrine {
 namespace {
 
-constexpr int ExitConfig = 78; // sysexits' EX_CONFIG: the settings file is wrong
-// sysexits' EX_OSERR: the socket or a thread failed, or the feed's segment is not its own
-constexpr int ExitCannotServe = 71;
-
-struct ServiceOptions {
-    std::string configFile = systemPlaces().settingsFile;
-    std::string socketPath = systemPlaces().serviceAddress;
-    std::string logDirectory = systemPlaces().logFolder;
-    bool foreground = false;
-};
-
-// Away from the terminal that started it: a child in a session of its own, standard streams
-// on /dev/null. The parent returns true and ends.
-bool detach() {
-    const pid_t child = ::fork();
-    if (child != 0) return true;
-    ::setsid();
-    if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
-        for (int fd : {0, 1, 2})
-            ::dup2(null, fd);
-        ::close(null);
-    }
-    return false;
+int usageError(ServiceContext& context, const std::string& message) {
+    context.err << errorLine << usageErrorText(context.programName, message) << std::flush;
+    return ExitBadUsage;
 }
 
-int usageError(ServiceContext& context, const std::string& message) {
-    context.err << usageErrorText(context.programName, message);
-    return ExitBadUsage;
+int cannotStart(ServiceContext& context, const std::string& why, int status) {
+    context.err << errorLine << context.programName << ": " << why << "\n" << std::flush;
+    return status;
 }
 
 } // namespace
 
-int runService(const std::vector<std::string>& arguments, ServiceContext& context) {
-    keepRunningPastFileSizeLimit();
-    ServiceOptions options;
+std::optional<ServiceOptions> parseServiceOptions(const std::vector<std::string>& arguments,
+                                                  ServiceContext& context,
+                                                  const PlatformSwitch& platformSwitch,
+                                                  int& status) {
+    ServiceOptions options{.configFile = systemPlaces().settingsFile,
+                           .socketPath = systemPlaces().serviceAddress,
+                           .logDirectory = systemPlaces().logFolder};
     CLI::App app("Keeps this computer's clock set from the JJY radio-clock receiver, as the "
                  "administrator's settings file says, and answers the window program and "
                  "tavrine-sync --service over a local socket.",
@@ -65,7 +49,7 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
     app.add_option("--config", options.configFile, "the settings file")->capture_default_str();
     app.add_option("--socket", options.socketPath, "the clients' socket")->capture_default_str();
     app.add_option("--log-dir", options.logDirectory, "the log folder")->capture_default_str();
-    app.add_flag("--foreground", options.foreground, "do not detach (under systemd)");
+    app.add_flag(platformSwitch.name, options.platformSwitch, platformSwitch.help);
     bool version = false;
     app.add_flag("--version", version, "print the version and exit");
     app.footer(context.extraHelp);
@@ -73,15 +57,23 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        context.out << app.help();
-        return 0;
+        context.out << app.help() << std::flush;
+        status = 0;
+        return std::nullopt;
     } catch (const CLI::ParseError& e) {
-        return usageError(context, e.what());
+        status = usageError(context, e.what());
+        return std::nullopt;
     }
     if (version) {
-        context.out << context.programName << " " << VersionText << "\n";
-        return 0;
+        context.out << context.programName << " " << VersionText << "\n" << std::flush;
+        status = 0;
+        return std::nullopt;
     }
+    return options;
+}
+
+int serveUntilStopped(const ServiceOptions& options, ServiceContext& context, ServiceHost& host) {
+    keepRunningPastFileSizeLimit();
     std::error_code ec;
     if (!std::filesystem::is_directory(options.logDirectory, ec))
         return usageError(context, "--log-dir: '" + options.logDirectory + "' is not a folder");
@@ -92,44 +84,35 @@ int runService(const std::vector<std::string>& arguments, ServiceContext& contex
         problem = SystemPortMap(options.configFile).refusal();
     if (problem.empty() && context.privileged)
         problem = portSharing(loaded.settings, SystemPortMap(options.configFile)).refusal;
-    if (!problem.empty()) {
-        context.err << context.programName << ": " << problem << "\n";
-        return ExitConfig;
-    }
+    if (!problem.empty()) return cannotStart(context, problem, ExitConfig);
     ServicePlaces places{options.configFile, options.logDirectory + "/tavrine", std::nullopt,
                          context.hardwareClock};
     if (context.privileged)
         places.privileged = PrivilegedSetup{.systemSettingsFile = options.configFile};
 
-    // Before the socket answers and systemd hears it is ready: a server ordered after the
+    // Before the socket answers and the manager hears it is ready: a server ordered after the
     // service must find the feed's segment, and one that is not the feed's stops the start.
-    if (const std::string refused = prepareFeed(loaded.settings); !refused.empty()) {
-        context.err << context.programName << ": " << refused << "\n";
-        return ExitCannotServe;
-    }
+    if (const std::string refused = prepareFeed(loaded.settings); !refused.empty())
+        return cannotStart(context, refused, ExitCannotServe);
     ListenResult listening = listenForClients(options.socketPath);
-    if (!listening.listener) {
-        context.err << context.programName << ": " << listening.error << "\n";
-        return ExitCannotServe;
-    }
+    if (!listening.listener) return cannotStart(context, listening.error, ExitCannotServe);
     // Before any thread starts: a fork copies only the calling thread.
-    if (!options.foreground && detach()) return 0;
+    if (host.detach()) return 0;
 
     // A history answer of years of logs needs MB for a moment; months later the service is
     // still at its size.
     returnLargeBlocksWhenFreed();
-    ServiceSignals signals;
     ServiceState state;
     ClientServer server(
         std::move(listening.listener), state, context.clock,
         [&](const ServiceRequest& request) { return historyAnswer(places.logBase, request); });
-    SystemdNotify notify;
-    ServiceLoop loop(loaded.settings, places, context.clock, state, signals, notify, context.err);
+    ServiceLoop loop(loaded.settings, places, context.clock, state, host.controls(), host.manager(),
+                     context.err);
     std::thread clients([&] { server.serve(); });
     const int status = loop.run();
     server.stop();
     clients.join();
-    ::unlink(options.socketPath.c_str());
+    host.ended(options);
     return status;
 }
 

@@ -1,7 +1,8 @@
 // tavrined: the system service that owns the receiver's port and the right to set the clock.
 #include "core/system/Clock.h"
 #include "core/system/HardwareClock.h"
-#include "service/ServiceMain.h"
+#include "core/system/ProgramArguments.h"
+#include "service/ServiceStart.h"
 
 #include <iostream>
 
@@ -13,5 +14,5 @@ int main(int argc, char** argv) {
         .err = std::cerr,
         .hardwareClock = &tavrine::systemHardwareClock(),
     };
-    return tavrine::runService({argv + 1, argv + argc}, context);
+    return tavrine::runService(tavrine::programArguments(argc, argv), context);
 }

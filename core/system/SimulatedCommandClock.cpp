@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 
@@ -36,14 +37,43 @@ private:
     std::string logPath_;
 };
 
-std::optional<double> offsetFromEnvironment() {
-    const char* text = std::getenv("TAVRINE_SIM_OFFSET");
-    if (!text || !*text) return 0.0;
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<double> offsetFrom(const std::optional<std::string>& given) {
+    if (!given || given->empty()) return 0.0;
+    const char* text = given->c_str();
     char* end = nullptr;
     errno = 0;
     const double seconds = std::strtod(text, &end);
     if (errno != 0 || *end != '\0' || !std::isfinite(seconds)) return std::nullopt;
     return seconds;
+}
+
+// Takes `--name VALUE` or `--name=VALUE` out of `arguments`; the last one counts.
+std::optional<std::string> takeOption(std::vector<std::string>& arguments, const std::string& name,
+                                      std::string& error) {
+    std::optional<std::string> value;
+    for (std::size_t i = 0; i < arguments.size();) {
+        if (arguments[i] == name) {
+            if (i + 1 == arguments.size()) {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            value = arguments[i + 1];
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                            arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        } else if (arguments[i].rfind(name + "=", 0) == 0) {
+            value = arguments[i].substr(name.size() + 1);
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    return value;
 }
 
 } // namespace
@@ -58,19 +88,47 @@ This build's clock is simulated: it starts at this machine's time and a set move
                                 time at the set, both in nanoseconds since the epoch (UTC)
 )";
 
+const char* const SimulatedClockOptionsHelp = R"(
+Under a service manager, whose environment is not the caller's, the same as options:
+  --sim-offset SECONDS, --sim-set-fails REASON, --sim-set-log FILE
+)";
+
+SimulatedCommandClock SimulatedCommandClock::make(double offset,
+                                                  const std::optional<std::string>& failure,
+                                                  const std::optional<std::string>& setLog) {
+    SimulatedCommandClock result;
+    result.simulated_ = std::make_shared<SimulatedClock>(systemClock(), offset);
+    if (failure) result.simulated_->failSetsWith(*failure);
+    if (setLog) result.setLog_ = std::make_shared<SetLoggingClock>(*result.simulated_, *setLog);
+    return result;
+}
+
 std::optional<SimulatedCommandClock> SimulatedCommandClock::fromEnvironment(std::string& error) {
-    const std::optional<double> offset = offsetFromEnvironment();
+    const std::optional<double> offset = offsetFrom(environmentValue("TAVRINE_SIM_OFFSET"));
     if (!offset) {
         error = "TAVRINE_SIM_OFFSET must be a number of seconds";
         return std::nullopt;
     }
-    SimulatedCommandClock result;
-    result.simulated_ = std::make_shared<SimulatedClock>(systemClock(), *offset);
-    if (const char* failure = std::getenv("TAVRINE_SIM_SET_FAILS"))
-        result.simulated_->failSetsWith(failure);
-    if (const char* setLog = std::getenv("TAVRINE_SIM_SET_LOG"))
-        result.setLog_ = std::make_shared<SetLoggingClock>(*result.simulated_, setLog);
-    return result;
+    return make(*offset, environmentValue("TAVRINE_SIM_SET_FAILS"),
+                environmentValue("TAVRINE_SIM_SET_LOG"));
+}
+
+std::optional<SimulatedCommandClock>
+SimulatedCommandClock::fromArguments(std::vector<std::string>& arguments, std::string& error) {
+    std::optional<std::string> offsetText = takeOption(arguments, "--sim-offset", error);
+    std::optional<std::string> failure = takeOption(arguments, "--sim-set-fails", error);
+    std::optional<std::string> setLog = takeOption(arguments, "--sim-set-log", error);
+    if (!error.empty()) return std::nullopt;
+    const bool offsetGiven = offsetText.has_value();
+    const std::optional<double> offset =
+        offsetFrom(offsetGiven ? offsetText : environmentValue("TAVRINE_SIM_OFFSET"));
+    if (!offset) {
+        error = offsetGiven ? "--sim-offset must be a number of seconds"
+                            : "TAVRINE_SIM_OFFSET must be a number of seconds";
+        return std::nullopt;
+    }
+    return make(*offset, failure ? failure : environmentValue("TAVRINE_SIM_SET_FAILS"),
+                setLog ? setLog : environmentValue("TAVRINE_SIM_SET_LOG"));
 }
 
 } // namespace tavrine

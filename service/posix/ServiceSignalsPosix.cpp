@@ -1,4 +1,4 @@
-#include "service/ServiceSignals.h"
+#include "service/posix/ServiceSignals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,11 +33,11 @@ ServiceSignals::~ServiceSignals() {
     ::close(fd_);
 }
 
-ServiceSignal ServiceSignals::take() {
+ServiceControl ServiceSignals::take() {
     signalfd_siginfo info{};
     if (::read(fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
-        return ServiceSignal::None;
-    return info.ssi_signo == SIGHUP ? ServiceSignal::Reload : ServiceSignal::Stop;
+        return ServiceControl::None;
+    return info.ssi_signo == SIGHUP ? ServiceControl::Reload : ServiceControl::Stop;
 }
 
 } // namespace tavrine

@@ -1,4 +1,4 @@
-#include "service/SystemdNotify.h"
+#include "service/posix/SystemdNotify.h"
 
 #include <cstddef>
 #include <cstdlib>

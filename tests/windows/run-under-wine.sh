@@ -353,6 +353,67 @@ service_clients() {
 }
 check "service clients on a named pipe" service_clients
 
+# --- The service under the service control manager: registered with sc, started, a run in its
+# log, its settings read again on a parameter change (and kept when wrong), stopped, removed.
+# Its simulated clock's settings come from its command line: services.exe's environment is not
+# ours. A name of its own, which no install of the real service takes.
+service_sc() {
+    local dir="$work/service" name=tavrined-test
+    mkdir -p "$dir/logs"
+    printf '[Tavrine]\r\nCOM=COM3\r\nInterval=1\r\n' >"$dir/tavrine.ini"
+    local exe config logs
+    exe=$(winpath "$build/service/tavrined-sim.exe")
+    config=$(winpath "$dir/tavrine.ini")
+    logs=$(winpath "$dir/logs")
+    state() { wine_run sc query "$name" 2>/dev/null | tr -d '\r' | grep -q "STATE *: *[0-9]* *$1"; }
+    logged() { grep -aq "$1" "$dir"/logs/tavrine*.log 2>/dev/null; }
+    # The console's: --help and --version, and no run without --console.
+    local out status=0
+    out=$(wine_run "$build/service/tavrined-sim.exe" --version 2>&1)
+    [ "$(tr -d '\r' <<<"$out")" = "tavrined-sim $version" ] || { echo "--version: $out"; return 1; }
+    wine_run "$build/service/tavrined-sim.exe" --help >"$dir/help" 2>&1
+    grep -q -- '--console' "$dir/help" && grep -q -- '--sim-offset' "$dir/help" \
+        || { cat "$dir/help"; return 1; }
+    wine_run "$build/service/tavrined-sim.exe" --config "$config" --log-dir "$logs" \
+        >"$dir/out" 2>&1 || status=$?
+    [ $status = 64 ] && grep -q 'not started by the service control manager' "$dir/out" \
+        || { echo "without --console: status $status"; cat "$dir/out"; return 1; }
+    # The service.
+    wine_run sc create "$name" binPath= "\"$exe\" --config \"$config\" --log-dir \"$logs\" --sim-offset -30" \
+        >"$dir/sc.log" 2>&1 || { cat "$dir/sc.log"; return 1; }
+    wine_run sc start "$name" >>"$dir/sc.log" 2>&1 || true
+    wait_for 30 state RUNNING || { echo "not running"; wine_run sc query "$name"; cat "$dir/sc.log"; return 1; }
+    wait_for 60 logged '\[AdjustTime\] (' || { echo "no [AdjustTime] in the log"; cat "$dir"/logs/*; return 1; }
+    printf '[Tavrine]\r\nCOM=COM3\r\nInterval=2\r\n' >"$dir/tavrine.ini"
+    wine_run "$build/tests/windows/tavrine-sc-control.exe" "$name" paramchange >>"$dir/sc.log" 2>&1
+    wait_for 30 logged '\[Service\] Settings read' || { echo "no Settings read"; cat "$dir"/logs/* "$dir/sc.log"; return 1; }
+    printf '[Tavrine]\r\nCOM=COM3\r\nInterval=0\r\n' >"$dir/tavrine.ini"
+    wine_run "$build/tests/windows/tavrine-sc-control.exe" "$name" paramchange >>"$dir/sc.log" 2>&1
+    wait_for 30 logged '\[Service\] Settings kept' || { echo "no Settings kept"; cat "$dir"/logs/*; return 1; }
+    state RUNNING || { echo "a wrong file stopped it"; return 1; }
+    wine_run sc stop "$name" >>"$dir/sc.log" 2>&1 || true
+    wait_for 60 state STOPPED || { echo "not stopped"; wine_run sc query "$name"; return 1; }
+    logged '\[Service\] Stopped' || { echo "no [Service] Stopped"; cat "$dir"/logs/*; return 1; }
+    wine_run sc delete "$name" >>"$dir/sc.log" 2>&1 || { cat "$dir/sc.log"; return 1; }
+    ! wine_run sc query "$name" >/dev/null 2>&1 || { echo "still registered"; return 1; }
+}
+# Wine ends its own system processes (services.exe and the services it started) a moment after
+# the last other program of the prefix has ended, as at a log-off: a program that waits keeps the
+# service running between the sc commands.
+service_sc_kept_running() {
+    local input="$work/service-keeper-input" keeper keep status=0
+    mkfifo "$input"
+    wine_run cmd <"$input" >/dev/null 2>&1 &
+    keeper=$!
+    exec {keep}>"$input"
+    service_sc || status=$?
+    # The end of its input ends it.
+    exec {keep}>&-
+    wait "$keeper" 2>/dev/null || true
+    return $status
+}
+check "service under sc" service_sc_kept_running
+
 # --- The portable zip: its files, and the settings file made beside the program at its first
 # start (shown with the simulated-clock build beside them; the shipped one is never started).
 portable_zip() {
