@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs (statically linked) and packs them: a portable zip and an
-# NSIS installer in dist/. Usage: scripts/build-windows.sh [build folder, default build-windows]
+# Cross-builds the Windows programs (statically linked) and packs them in dist/: a portable zip,
+# the per-user installer and the administrator's installer with the service.
+# Usage: scripts/build-windows.sh [build folder, default build-windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --windows
@@ -11,7 +12,7 @@ build=${1:-build-windows}
 version=$(sed -n 's/.*VersionText = "\(.*\)";/\1/p' core/UConst.h)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRINE_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" --target tavrine tavrine-sync
+cmake --build "$build" --target tavrine tavrine-sync tavrined
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -31,4 +32,12 @@ cp app/win32/resources/tavrine.ico "$stage/"
 setup_file="dist/tavrine-$version-setup.exe"
 makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$stage/Tavrine" -DICON_FILE="$stage/tavrine.ico" \
     -DOUT_FILE="$PWD/$setup_file" packaging/windows/tavrine.nsi
-echo "Built $zip_file and $setup_file"
+
+# The administrator's: the same programs, the service and its first settings file.
+cp -r "$stage/Tavrine" "$stage/Service"
+x86_64-w64-mingw32-strip -o "$stage/Service/tavrined.exe" "$build/service/tavrined.exe"
+cp packaging/windows/tavrine-service.ini "$stage/Service/"
+service_setup_file="dist/tavrine-$version-service-setup.exe"
+makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$stage/Service" -DICON_FILE="$stage/tavrine.ico" \
+    -DOUT_FILE="$PWD/$service_setup_file" -DALL_USERS packaging/windows/tavrine.nsi
+echo "Built $zip_file, $setup_file and $service_setup_file"

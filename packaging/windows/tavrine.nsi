@@ -1,14 +1,27 @@
-; The Windows installer: installs Tavrine for the current user (no administrator needed), so that
-; its settings file and logs sit beside the program as they do in the portable copy. Adds a
-; Start-menu entry and, if chosen, a start with Windows.
-;   makensis -DVERSION=0.02a -DSOURCE_DIR=<folder with the programs> -DOUT_FILE=<setup.exe> tavrine.nsi
+; The Windows installers, two from this one script:
+; - for the current user (no administrator needed): the window and the command, with their
+;   settings file and logs beside them as in the portable copy; a Start-menu entry and, if chosen,
+;   a start with Windows. Such a copy sets the clock only when started elevated.
+; - with -DALL_USERS, the administrator's: the same programs in Program Files for every user, and
+;   the service tavrined, which holds the right to set the clock (as LOCAL SERVICE) and is the one
+;   that sets it; its settings and logs in %ProgramData%\Tavrine, which users may read but not
+;   change; the window in every user's start-up, as the service's client.
+;   makensis -DVERSION=0.02a -DSOURCE_DIR=<folder with the programs> -DOUT_FILE=<setup.exe>
+;            [-DALL_USERS] tavrine.nsi
 ; A 64-bit installer for the 64-bit program (and one that Wine runs without its 32-bit part).
 Target amd64-unicode
 SetCompressor /SOLID lzma
-RequestExecutionLevel user
+!ifdef ALL_USERS
+  RequestExecutionLevel admin
+  !define ROOT_KEY HKLM
+!else
+  RequestExecutionLevel user
+  !define ROOT_KEY HKCU
+!endif
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
 
 !ifndef VERSION
   !error "VERSION is not defined"
@@ -28,8 +41,12 @@ RequestExecutionLevel user
 
 Name "Tavrine ${VERSION}"
 OutFile "${OUT_FILE}"
-InstallDir "$LOCALAPPDATA\Programs\Tavrine"
-InstallDirRegKey HKCU "Software\Tavrine" "InstallDir"
+!ifdef ALL_USERS
+  InstallDir "$PROGRAMFILES64\Tavrine"
+!else
+  InstallDir "$LOCALAPPDATA\Programs\Tavrine"
+!endif
+InstallDirRegKey ${ROOT_KEY} "Software\Tavrine" "InstallDir"
 
 VIProductVersion "1.0.0.0"
 VIAddVersionKey /LANG=1033 "ProductName" "Tavrine"
@@ -42,7 +59,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026-2027 Tavrine dev
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tavrine.exe"
-; Said plainly at the end: this per-user copy holds no right of its own to set the clock.
+; Said plainly at the end: what this install gives, and what it does not.
 !define MUI_FINISHPAGE_TEXT "$(FinishText)"
 
 ; The MIT licence that the programs come under, shown before anything is installed.
@@ -57,8 +74,12 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026-2027 Tavrine dev
 !insertmacro MUI_LANGUAGE "Japanese"
 !insertmacro MUI_LANGUAGE "English"
 
+!ifdef ALL_USERS
+!include "service.nsh"
+!else
 LangString FinishText ${LANG_JAPANESE} "Tavrine をインストールしました。$\r$\n$\r$\nこのコピーが時計を合わせるのは、管理者として実行したとき（右クリック › 管理者として実行）か、「システム時刻の変更」の権利を持つ標準ユーザーが起動したときだけです。ふつうに起動すると受信機の時刻を読むだけで、時計はそのままです。README.txt に方法があります。"
 LangString FinishText ${LANG_ENGLISH} "Tavrine is installed.$\r$\n$\r$\nThis copy sets the clock only when it is started elevated (right-click › Run as administrator) or by a standard user who holds the right $\"Change the system time$\". Started as usual it reads the receiver and leaves the clock as it was. README.txt says how."
+!endif
 LangString SecStartMenu ${LANG_JAPANESE} "スタートメニューに登録する"
 LangString SecStartMenu ${LANG_ENGLISH} "Start-menu entry"
 LangString SecAutostart ${LANG_JAPANESE} "Windows の起動時に開始する"
@@ -66,45 +87,82 @@ LangString SecAutostart ${LANG_ENGLISH} "Start with Windows"
 
 Section "Tavrine" SecProgram
   SectionIn RO
+!ifdef ALL_USERS
+  ; A service replaced in place must have let its program go first.
+  Call StopService
+!endif
   SetOutPath "$INSTDIR"
   File "${SOURCE_DIR}\tavrine.exe"
   File "${SOURCE_DIR}\tavrine-sync.exe"
   File "${SOURCE_DIR}\README.txt"
   File "${SOURCE_DIR}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  WriteRegStr HKCU "Software\Tavrine" "InstallDir" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavrine"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Tavrine developers"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tavrine.exe"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr ${ROOT_KEY} "Software\Tavrine" "InstallDir" "$INSTDIR"
+  WriteRegStr ${ROOT_KEY} "${UNINSTALL_KEY}" "DisplayName" "Tavrine"
+  WriteRegStr ${ROOT_KEY} "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr ${ROOT_KEY} "${UNINSTALL_KEY}" "Publisher" "Tavrine developers"
+  WriteRegStr ${ROOT_KEY} "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tavrine.exe"
+  WriteRegStr ${ROOT_KEY} "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr ${ROOT_KEY} "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr ${ROOT_KEY} "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD ${ROOT_KEY} "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD ${ROOT_KEY} "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
+
+!ifdef ALL_USERS
+Section "$(SecService)" SecServiceEntry
+  SectionIn RO
+  Call InstallService
+SectionEnd
+!endif
 
 Section "$(SecStartMenu)" SecStartMenuEntry
   CreateShortcut "$SMPROGRAMS\Tavrine.lnk" "$INSTDIR\tavrine.exe"
 SectionEnd
 
 ; Off unless chosen: the program then starts hidden in the notification area only when its own
-; "go online at start-up" setting is on.
+; "go online at start-up" setting is on. The administrator's install starts the window for every
+; user, as the service's client, unless /NOAUTOSTART says otherwise.
+!ifdef ALL_USERS
+Section "$(SecAutostart)" SecAutostartEntry
+!else
 Section /o "$(SecAutostart)" SecAutostartEntry
-  WriteRegStr HKCU "${RUN_KEY}" "Tavrine" '"$INSTDIR\tavrine.exe"'
+!endif
+  WriteRegStr ${ROOT_KEY} "${RUN_KEY}" "Tavrine" '"$INSTDIR\tavrine.exe"'
 SectionEnd
 
 Function .onInit
+!ifdef ALL_USERS
+  ; The Start menu, the start-up entry and ProgramData of all users.
+  SetShellVarContext all
+  ; /NOAUTOSTART on the command line leaves the start for every user out, in a silent install too.
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/NOAUTOSTART" $R1
+  IfErrors +2
+    SectionSetFlags ${SecAutostartEntry} 0
+!else
   ; /AUTOSTART on the command line chooses the start with Windows in a silent install too.
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/AUTOSTART" $R1
   IfErrors +2
     SectionSetFlags ${SecAutostartEntry} ${SF_SELECTED}
+!endif
 FunctionEnd
 
+!ifdef ALL_USERS
+Function un.onInit
+  SetShellVarContext all
+FunctionEnd
+!endif
+
 Section "Uninstall"
-  DeleteRegValue HKCU "${RUN_KEY}" "Tavrine"
+!ifdef ALL_USERS
+  ; Stopped and removed first; its settings and logs in ProgramData stay.
+  Call un.RemoveService
+!endif
+  DeleteRegValue ${ROOT_KEY} "${RUN_KEY}" "Tavrine"
   Delete "$SMPROGRAMS\Tavrine.lnk"
   Delete "$INSTDIR\tavrine.exe"
   Delete "$INSTDIR\tavrine-sync.exe"
@@ -113,6 +171,6 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   ; The settings file and the logs are the user's: they stay, and so does the folder then.
   RMDir "$INSTDIR"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
-  DeleteRegKey HKCU "Software\Tavrine"
+  DeleteRegKey ${ROOT_KEY} "${UNINSTALL_KEY}"
+  DeleteRegKey ${ROOT_KEY} "Software\Tavrine"
 SectionEnd
