@@ -1,6 +1,7 @@
 #include "core/settings/SystemSettings.h"
 
 #include "core/system/ProcessRights.h"
+#include "core/system/SystemWords.h"
 
 #include <utility>
 
@@ -15,9 +16,10 @@ std::string SystemPortMap::devicePathFor(const std::string& portName) const {
 std::string SystemPortMap::refusal() const {
     const std::string why = whyNotOnlyRootMayChange(fileName_);
     if (why.empty()) return {};
-    return fileName_ + " is not root's alone (" + why +
-           "); a copy that may set the clock takes its ports only from a file that only root "
-           "may change";
+    const SystemWords& words = systemWords();
+    return fileName_ + " is not " + words.administratorsAlone + " (" + why +
+           "); a copy that may set the clock takes its ports only from a file that " +
+           words.onlyAdministrators + " may change";
 }
 
 } // namespace tavrine

@@ -20,6 +20,10 @@ struct SystemWords {
     const char* serviceUsers;
     // Where the window, as the service's client, tells its user to look at the service's logs.
     const char* serviceLogsPlace;
+    // Whose alone the administrator's settings file must be, after "is not ", and who alone
+    // may change it, before " may change".
+    const char* administratorsAlone;
+    const char* onlyAdministrators;
 };
 
 const SystemWords& systemWords();

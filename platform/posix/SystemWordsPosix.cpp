@@ -13,6 +13,8 @@ const SystemWords& systemWords() {
         .serviceUsers = "root and the members of the group tavrine",
         // The window's History, which asks the service for them.
         .serviceLogsPlace = "History で見られます",
+        .administratorsAlone = "root's alone",
+        .onlyAdministrators = "only root",
     };
     return words;
 }

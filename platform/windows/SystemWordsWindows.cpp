@@ -15,6 +15,8 @@ const SystemWords& systemWords() {
         .serviceUsers = "administrators and the members of the group tavrine",
         // No History window here; every user may read the logs' folder.
         .serviceLogsPlace = "%ProgramData%\\Tavrine\\logs",
+        .administratorsAlone = "the administrators' alone",
+        .onlyAdministrators = "only administrators",
     };
     return words;
 }
