@@ -342,10 +342,6 @@ service_clients() {
         wait_for 20 grep -q '^run 2 finished' "$dir/fake.log" && break
         [ $attempt = 2 ] && { echo "the window asked for no run"; cat "$dir/fake.log"; return 1; }
     done
-    if [ -n "${TAVRINE_CLIENT_SCREENSHOT:-}" ]; then
-        sleep 1
-        import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$TAVRINE_CLIENT_SCREENSHOT"
-    fi
     wine_run taskkill /im tavrine-demo.exe >/dev/null 2>&1 || true
     wait_for 15 sh -c "! xdotool search --name '^Tavrine \\[' >/dev/null 2>&1"
     # A client keeps no log of its own.
@@ -354,19 +350,22 @@ service_clients() {
 check "service clients on a named pipe" service_clients
 
 # --- The service under the service control manager: registered with sc, started, a run in its
-# log, its settings read again on a parameter change (and kept when wrong), stopped, removed.
+# log; its clients over its pipe (service_clients_of); its settings read again on a parameter
+# change (and kept when wrong), stopped, removed.
 # Its simulated clock's settings come from its command line: services.exe's environment is not
 # ours. A name of its own, which no install of the real service takes.
 service_sc() {
-    local dir="$work/service" name=tavrined-test
-    mkdir -p "$dir/logs"
-    printf '[Tavrine]\r\nCOM=COM3\r\nInterval=1\r\n' >"$dir/tavrine.ini"
+    local dir="$work/service" name=tavrined-test pipe="\\\\.\\pipe\\tavrined-test-$$"
+    mkdir -p "$dir/logs" "$dir/window"
+    # A run at the start, the next an hour later: every other run here is one a client asked for.
+    printf '[Tavrine]\r\nCOM=COM3\r\nInterval=60\r\n' >"$dir/tavrine.ini"
     local exe config logs
     exe=$(winpath "$build/service/tavrined-sim.exe")
     config=$(winpath "$dir/tavrine.ini")
     logs=$(winpath "$dir/logs")
     state() { wine_run sc query "$name" 2>/dev/null | tr -d '\r' | grep -q "STATE *: *[0-9]* *$1"; }
     logged() { grep -aq "$1" "$dir"/logs/tavrine*.log 2>/dev/null; }
+    runs() { cat "$dir"/logs/tavrine*.log 2>/dev/null | grep -ac '\[AdjustTime\] ('; }
     # The console's: --help and --version, and no run without --console.
     local out status=0
     out=$(wine_run "$build/service/tavrined-sim.exe" --version 2>&1)
@@ -379,11 +378,12 @@ service_sc() {
     [ $status = 64 ] && grep -q 'not started by the service control manager' "$dir/out" \
         || { echo "without --console: status $status"; cat "$dir/out"; return 1; }
     # The service.
-    wine_run sc create "$name" binPath= "\"$exe\" --config \"$config\" --log-dir \"$logs\" --sim-offset -30" \
+    wine_run sc create "$name" binPath= "\"$exe\" --config \"$config\" --log-dir \"$logs\" --socket $pipe --sim-offset -30" \
         >"$dir/sc.log" 2>&1 || { cat "$dir/sc.log"; return 1; }
     wine_run sc start "$name" >>"$dir/sc.log" 2>&1 || true
     wait_for 30 state RUNNING || { echo "not running"; wine_run sc query "$name"; cat "$dir/sc.log"; return 1; }
     wait_for 60 logged '\[AdjustTime\] (' || { echo "no [AdjustTime] in the log"; cat "$dir"/logs/*; return 1; }
+    service_clients_of || return 1
     printf '[Tavrine]\r\nCOM=COM3\r\nInterval=2\r\n' >"$dir/tavrine.ini"
     wine_run "$build/tests/windows/tavrine-sc-control.exe" "$name" paramchange >>"$dir/sc.log" 2>&1
     wait_for 30 logged '\[Service\] Settings read' || { echo "no Settings read"; cat "$dir"/logs/* "$dir/sc.log"; return 1; }
@@ -396,6 +396,52 @@ service_sc() {
     logged '\[Service\] Stopped' || { echo "no [Service] Stopped"; cat "$dir"/logs/*; return 1; }
     wine_run sc delete "$name" >>"$dir/sc.log" 2>&1 || { cat "$dir/sc.log"; return 1; }
     ! wine_run sc query "$name" >/dev/null 2>&1 || { echo "still registered"; return 1; }
+}
+# The real service's clients, within service_sc (its dir, pipe and runs): the shipped command,
+# which sets nothing itself, asks for the status and for a run; the demo window follows the
+# service, and 時刻合せ asks for a run. A run a moment after another is refused as busy: asked
+# again.
+service_clients_of() {
+    local out status attempt
+    out=$(wine_run "$build/cli/tavrine-sync.exe" --service status --socket "$pipe" 2>"$dir/err") \
+        || { echo "status refused"; cat "$dir/err"; return 1; }
+    echo "$out"
+    grep -q 'from COM3' <<<"$out" || { echo "not the service's status"; return 1; }
+    for attempt in $(seq 1 15); do
+        status=0
+        out=$(wine_run "$build/cli/tavrine-sync.exe" --service sync --json --socket "$pipe" \
+            2>"$dir/err") || status=$?
+        grep -q busy "$dir/err" <<<"$out" || break
+        sleep 2
+    done
+    echo "$out"
+    [ $status = 0 ] && grep -q '"outcome":"adjusted"' <<<"$out" \
+        || { echo "sync: exit status $status"; cat "$dir/err"; return 1; }
+    local before window
+    before=$(runs)
+    printf '[Tavrine]\r\nCOM=COM3\r\n' >"$dir/window/tavrine.ini"
+    TAVRINE_DEMO_FOLDER="$(winpath "$dir/window")" TAVRINE_DEMO_SERVICE_PIPE="$pipe" \
+        wine_run "$build/app/win32/tavrine-demo.exe" >"$dir/window/out.log" 2>&1 &
+    wait_for 30 xdotool search --name '^Tavrine \[' >/dev/null 2>&1 || { echo "no window"; return 1; }
+    window=$(xdotool search --name '^Tavrine \[' 2>/dev/null | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # Past the service's rate limit since the command's run; a click lost while Wine lays the
+    # window out is made again.
+    for attempt in 1 2 3; do
+        sleep 11
+        xdotool mousemove $((X + 132)) $((Y + 140)) click 1
+        wait_for 20 test "$(runs)" -gt "$before" && break
+        [ $attempt = 3 ] && { echo "the window's 時刻合せ made no run"; cat "$dir"/logs/*; return 1; }
+    done
+    if [ -n "${TAVRINE_CLIENT_SCREENSHOT:-}" ]; then
+        # The run's answer after its log line.
+        sleep 4
+        import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$TAVRINE_CLIENT_SCREENSHOT"
+    fi
+    wine_run taskkill /im tavrine-demo.exe >/dev/null 2>&1 || true
+    wait_for 15 sh -c "! xdotool search --name '^Tavrine \\[' >/dev/null 2>&1"
+    # A client keeps no log of its own.
+    if ls "$dir"/window/tavrine*.log >/dev/null 2>&1; then echo "the client wrote a log"; return 1; fi
 }
 # Wine ends its own system processes (services.exe and the services it started) a moment after
 # the last other program of the prefix has ended, as at a log-off: a program that waits keeps the
@@ -414,10 +460,12 @@ service_sc_kept_running() {
 }
 check "service under sc" service_sc_kept_running
 
-# --- The portable zip: its files, and the settings file made beside the program at its first
-# start (shown with the simulated-clock build beside them; the shipped one is never started).
-portable_zip() {
-    local dir="$work/portable"
+# --- The portable zip, unpacked into a folder with Japanese characters under a Japanese locale:
+# its files, and the settings file made beside the program at its first start (shown with the
+# simulated-clock build beside them; the shipped one is never started).
+portable_zip() (
+    japanese_locale || exit 1
+    local dir="$work/持ち運び用"
     mkdir -p "$dir"
     unzip -q "$dist/tavrine-$version-windows-x64.zip" -d "$dir"
     for f in tavrine.exe tavrine-sync.exe README.txt LICENSE.txt; do
@@ -430,7 +478,7 @@ portable_zip() {
     wait_for 30 test -f "$dir/Tavrine/tavrine-demo.ini" || { echo "no settings file beside it"; return 1; }
     wine_run taskkill /im tavrine-demo.exe >/dev/null 2>&1 || true
     wait_for 15 sh -c "! xdotool search --name '^Tavrine \\[' >/dev/null 2>&1"
-}
+)
 check "portable zip" portable_zip
 
 # --- The installer, silent, into the prefix; then again with the start with Windows; then the
@@ -462,6 +510,48 @@ installer() {
     ! wine_run reg query "$run_key" /v Tavrine >/dev/null 2>&1
 }
 check "installer" installer
+
+# --- The administrator's installer, silent, into a folder with Japanese characters under a
+# Japanese locale: the programs, the service registered to start at boot as LOCAL SERVICE (not
+# started: /NOSTART; the shipped service is not run here), its settings and logs' folder in
+# ProgramData, its event source, the window in every user's start-up. Again over it: the
+# administrator's settings kept. Then the uninstaller: the service gone, its settings kept.
+service_installer() (
+    japanese_locale || exit 1
+    local setup="$dist/tavrine-$version-service-setup.exe"
+    local folder="$work/管理者のフォルダ/Tavrine"
+    local data="$WINEPREFIX/drive_c/ProgramData/Tavrine"
+    local run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+    local service_key='HKLM\SYSTEM\CurrentControlSet\Services\tavrined'
+    local f out
+    wine_run "$setup" /S /NOSTART "/D=$(winpath "$folder")"
+    for f in tavrine.exe tavrine-sync.exe tavrined.exe README.txt LICENSE.txt uninstall.exe; do
+        [ -f "$folder/$f" ] || { echo "$f not installed"; return 1; }
+    done
+    [ -f "$data/tavrine.ini" ] && [ -d "$data/logs" ] || { echo "nothing in ProgramData"; return 1; }
+    out=$(wine_run reg query "$service_key" | tr -d '\r')
+    echo "$out"
+    grep -qF 'tavrined.exe' <<<"$out" && grep -q 'Start *REG_DWORD *0x2$' <<<"$out" &&
+        grep -qF 'NT AUTHORITY\LocalService' <<<"$out" || { echo "not registered so"; return 1; }
+    wine_run sc query tavrined | tr -d '\r' | grep -q 'STOPPED' || { echo "started"; return 1; }
+    wine_run reg query "$run_key" /v Tavrine | grep -q 'tavrine.exe' || { echo "no start-up"; return 1; }
+    wine_run reg query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\tavrined' \
+        /v EventMessageFile | grep -q 'tavrined.exe' || { echo "no event source"; return 1; }
+    [ -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tavrine.lnk" ] \
+        || { echo "no Start-menu entry for all users"; return 1; }
+    out=$(wine_run "$folder/tavrine-sync.exe" --version)
+    [ "$(tr -d '\r' <<<"$out")" = "tavrine-sync $version" ] || return 1
+    printf 'COM=COM3\r\n' >>"$data/tavrine.ini"
+    wine_run "$setup" /S /NOSTART "/D=$(winpath "$folder")"
+    grep -q 'COM=COM3' "$data/tavrine.ini" || { echo "settings replaced"; return 1; }
+    wine_run reg query "$service_key" | grep -qF 'tavrined.exe' || { echo "not registered again"; return 1; }
+    wine_run "$folder/uninstall.exe" /S "_?=$(winpath "$folder")"
+    [ ! -e "$folder/tavrined.exe" ] || { echo "still installed"; return 1; }
+    ! wine_run sc query tavrined >/dev/null 2>&1 || { echo "the service is still registered"; return 1; }
+    ! wine_run reg query "$run_key" /v Tavrine >/dev/null 2>&1 || { echo "still in the start-up"; return 1; }
+    grep -q 'COM=COM3' "$data/tavrine.ini" || { echo "settings lost"; return 1; }
+)
+check "administrator's installer" service_installer
 
 # The links are made anew at each start of the prefix's server: still none to this machine's ports.
 TAVRINE_WINE_ONLY= check "COM ports still lead to the simulators only" ports_lead_to_simulators
