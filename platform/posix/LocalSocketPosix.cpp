@@ -1,4 +1,5 @@
 #include "core/system/LocalSocket.h"
+#include "core/system/ReceivedLines.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,19 +44,15 @@ public:
         const auto deadline = Clock::now() + timeout;
         error_.clear();
         for (;;) {
-            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            if (buffer_.size() > maxBytes) {
+            if (std::optional<std::string> line = received_.take(maxBytes)) return line;
+            if (received_.tooLong(maxBytes)) {
                 fail("the service sent a line too long");
                 return std::nullopt;
             }
             char chunk[4096];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
             if (n > 0) {
-                buffer_.append(chunk, static_cast<std::size_t>(n));
+                received_.append(chunk, static_cast<std::size_t>(n));
                 continue;
             }
             if (n == 0) {
@@ -89,7 +86,7 @@ private:
     }
 
     int fd_;
-    std::string buffer_;
+    ReceivedLines received_;
     std::string error_;
 };
 

@@ -2,6 +2,7 @@
 // each send and read keeps its time-out, and a check that the pipe is the service's before a
 // request goes out.
 #include "core/system/LocalSocket.h"
+#include "core/system/ReceivedLines.h"
 
 #include "platform/windows/PipeServerIdentity.h"
 #include "platform/windows/WinText.h"
@@ -106,13 +107,8 @@ public:
         const auto deadline = Clock::now() + timeout;
         error_.clear();
         for (;;) {
-            const auto end = buffer_.find('\n');
-            if (end != std::string::npos && end <= maxBytes) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            if (std::min(end, buffer_.size()) > maxBytes) {
+            if (std::optional<std::string> line = received_.take(maxBytes)) return line;
+            if (received_.tooLong(maxBytes)) {
                 error_ = "the service sent a line too long";
                 return std::nullopt;
             }
@@ -121,7 +117,7 @@ public:
             if (!read) return std::nullopt; // error_ says why; empty after a time-out
             // Empty messages would otherwise keep this loop past its time-out.
             if (*read == 0 && remainingMs(deadline) == 0) return std::nullopt;
-            buffer_.append(chunk, *read);
+            received_.append(chunk, *read);
         }
     }
 
@@ -159,7 +155,7 @@ private:
 
     HANDLE pipe_;
     HANDLE event_;
-    std::string buffer_;
+    ReceivedLines received_;
     std::string error_;
 };
 
