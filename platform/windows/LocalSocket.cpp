@@ -80,10 +80,18 @@ std::string serverAccountOf(HANDLE pipe) {
 
 class PipeConnection final : public LocalConnection {
 public:
-    PipeConnection(HANDLE pipe, HANDLE event) : pipe_(pipe), event_(event) {}
+    PipeConnection(HANDLE pipe, HANDLE event)
+        : pipe_(pipe), event_(event), readEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~PipeConnection() override {
+        // The system writes into readChunk_ until a pending read has ended.
+        if (readPending_) {
+            CancelIoEx(pipe_, &readOverlapped_);
+            DWORD moved = 0;
+            GetOverlappedResult(pipe_, &readOverlapped_, &moved, TRUE);
+        }
         CloseHandle(pipe_);
         CloseHandle(event_);
+        if (readEvent_) CloseHandle(readEvent_);
     }
 
     bool send(std::string_view bytes, std::chrono::milliseconds timeout) override {
@@ -91,8 +99,7 @@ public:
         error_.clear();
         while (!bytes.empty()) {
             const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
-            const std::optional<DWORD> written =
-                transfer(false, const_cast<char*>(bytes.data()), chunk, deadline);
+            const std::optional<DWORD> written = write(bytes.data(), chunk, deadline);
             if (!written) {
                 if (error_.empty()) error_ = "the service did not take the request";
                 return false;
@@ -112,36 +119,55 @@ public:
                 error_ = "the service sent a line too long";
                 return std::nullopt;
             }
-            char chunk[4096];
-            const std::optional<DWORD> read = transfer(true, chunk, sizeof chunk, deadline);
+            const std::optional<DWORD> read = readSome(deadline);
             if (!read) return std::nullopt; // error_ says why; empty after a time-out
             // Empty messages would otherwise keep this loop past its time-out.
             if (*read == 0 && remainingMs(deadline) == 0) return std::nullopt;
-            received_.append(chunk, *read);
+            received_.append(readChunk_, *read);
         }
     }
 
     std::string error() const override { return error_; }
 
 private:
-    // One read or write (which only reads `data`), done by `deadline`: the bytes moved, or empty
-    // (error_ says why; empty on a time-out). A time-out cancels the operation and waits for it to
-    // end: the system writes into `data` until then.
-    std::optional<DWORD> transfer(bool reading, void* data, DWORD size,
-                                  Clock::time_point deadline) {
+    // One read into readChunk_ by `deadline`: the bytes it brought, or empty (error_ says why;
+    // empty on a time-out). A read that times out stays pending for the next call: cancelling it
+    // could lose what arrives in that moment, as a reader that polls in short slices would see.
+    std::optional<DWORD> readSome(Clock::time_point deadline) {
+        if (!readEvent_) return failed(ERROR_NOT_ENOUGH_MEMORY);
+        if (!readPending_) {
+            readOverlapped_ = {};
+            readOverlapped_.hEvent = readEvent_;
+            ResetEvent(readEvent_);
+            if (!ReadFile(pipe_, readChunk_, sizeof readChunk_, nullptr, &readOverlapped_) &&
+                GetLastError() != ERROR_IO_PENDING)
+                return failed(GetLastError());
+            readPending_ = true;
+        }
+        if (WaitForSingleObject(readEvent_, remainingMs(deadline)) != WAIT_OBJECT_0)
+            return std::nullopt;
+        readPending_ = false;
+        DWORD moved = 0;
+        if (GetOverlappedResult(pipe_, &readOverlapped_, &moved, FALSE)) return moved;
+        const DWORD why = GetLastError();
+        // A message longer than the buffer (a pipe in message mode): the rest follows.
+        if (why == ERROR_MORE_DATA) return moved;
+        return failed(why);
+    }
+
+    // One write done by `deadline`: the bytes taken, or empty (error_ says why; empty on a
+    // time-out). A time-out cancels it and waits for it to end.
+    std::optional<DWORD> write(const char* data, DWORD size, Clock::time_point deadline) {
         OVERLAPPED overlapped{};
         overlapped.hEvent = event_;
         ResetEvent(event_);
-        const BOOL done = reading ? ReadFile(pipe_, data, size, nullptr, &overlapped)
-                                  : WriteFile(pipe_, data, size, nullptr, &overlapped);
+        const BOOL done = WriteFile(pipe_, data, size, nullptr, &overlapped);
         if (!done && GetLastError() != ERROR_IO_PENDING) return failed(GetLastError());
         if (!done && WaitForSingleObject(event_, remainingMs(deadline)) != WAIT_OBJECT_0)
             CancelIoEx(pipe_, &overlapped);
         DWORD moved = 0;
         if (GetOverlappedResult(pipe_, &overlapped, &moved, TRUE)) return moved;
         const DWORD why = GetLastError();
-        // A message longer than the buffer (a pipe in message mode): the rest follows.
-        if (why == ERROR_MORE_DATA) return moved;
         if (why == ERROR_OPERATION_ABORTED) return std::nullopt; // the time-out
         return failed(why);
     }
@@ -155,6 +181,10 @@ private:
 
     HANDLE pipe_;
     HANDLE event_;
+    HANDLE readEvent_;
+    OVERLAPPED readOverlapped_{};
+    char readChunk_[4096];
+    bool readPending_ = false;
     ReceivedLines received_;
     std::string error_;
 };
