@@ -366,6 +366,7 @@ service_sc() {
     state() { wine_run sc query "$name" 2>/dev/null | tr -d '\r' | grep -q "STATE *: *[0-9]* *$1"; }
     logged() { grep -aq "$1" "$dir"/logs/tavrine*.log 2>/dev/null; }
     runs() { cat "$dir"/logs/tavrine*.log 2>/dev/null | grep -ac '\[AdjustTime\] ('; }
+    runs_past() { [ "$(runs)" -gt "$1" ]; }
     # The console's: --help and --version, and no run without --console.
     local out status=0
     out=$(wine_run "$build/service/tavrined-sim.exe" --version 2>&1)
@@ -411,7 +412,7 @@ service_clients_of() {
         status=0
         out=$(wine_run "$build/cli/tavrine-sync.exe" --service sync --json --socket "$pipe" \
             2>"$dir/err") || status=$?
-        grep -q busy "$dir/err" <<<"$out" || break
+        printf '%s\n' "$out" | cat - "$dir/err" | grep -q busy || break
         sleep 2
     done
     echo "$out"
@@ -430,12 +431,12 @@ service_clients_of() {
     for attempt in 1 2 3; do
         sleep 11
         xdotool mousemove $((X + 132)) $((Y + 140)) click 1
-        wait_for 20 test "$(runs)" -gt "$before" && break
+        wait_for 20 runs_past "$before" && break
         [ $attempt = 3 ] && { echo "the window's 時刻合せ made no run"; cat "$dir"/logs/*; return 1; }
     done
     if [ -n "${TAVRINE_CLIENT_SCREENSHOT:-}" ]; then
-        # The run's answer after its log line.
-        sleep 4
+        # The run's answer, a moment after its log line.
+        sleep 3
         import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$TAVRINE_CLIENT_SCREENSHOT"
     fi
     wine_run taskkill /im tavrine-demo.exe >/dev/null 2>&1 || true
@@ -453,8 +454,10 @@ service_sc_kept_running() {
     keeper=$!
     exec {keep}>"$input"
     service_sc || status=$?
-    # The end of its input ends it.
+    # The end of its input ends it, unless a Wine process started meanwhile (Wine's desktop, for
+    # one) holds that input too: then it is ended here, and the prefix's own end takes the rest.
     exec {keep}>&-
+    kill "$keeper" 2>/dev/null || true
     wait "$keeper" 2>/dev/null || true
     return $status
 }
