@@ -45,7 +45,8 @@ constexpr const wchar_t* ClientRights =
 std::wstring pipeSecurityText(const std::string& serviceAccount) {
     // Owned by the service's account, whatever its token's default owner: clients that cannot
     // read the server's token check the pipe's owner instead.
-    std::wstring text = L"O:" + win::widen(serviceAccount) + L"D:P(D;;GA;;;NU)(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" +
+    std::wstring text = L"O:" + win::widen(serviceAccount) +
+                        L"D:P(D;;GA;;;NU)(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" +
                         win::widen(serviceAccount) + L")(A;;" + ClientRights + L";;;IU)";
     if (const auto& group = serviceGroup())
         text += L"(A;;" + std::wstring(ClientRights) + L";;;" + win::widen(group->text) + L")";
