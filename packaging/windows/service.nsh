@@ -10,8 +10,8 @@
 !define SYSTEM_ACCOUNT "*S-1-5-18"
 !define USERS "*S-1-5-32-545"
 
-LangString FinishText ${LANG_JAPANESE} "Tavrine とサービス tavrined をインストールしました。$\r$\n$\r$\n時計はサービスが合わせます（LOCAL SERVICE として、「システム時刻の変更」の権利で）。ウィンドウとコマンドはそのクライアントで、権利は要りません。$\r$\n$\r$\n設定は %ProgramData%\Tavrine\tavrine.ini で、変えられるのは管理者だけです。受信機のポートを書いたら「sc control tavrined paramchange」で読み直させます。時刻合せを頼めるのは管理者とグループ tavrine のメンバーです。"
-LangString FinishText ${LANG_ENGLISH} "Tavrine and its service tavrined are installed.$\r$\n$\r$\nThe service sets the clock (as LOCAL SERVICE, which holds the right $\"Change the system time$\"). The window and the command are its clients and need no right.$\r$\n$\r$\nIts settings are %ProgramData%\Tavrine\tavrine.ini, which only administrators may change. Put the receiver's port there, then have the service read it again: sc control tavrined paramchange. Administrators and the members of the group tavrine may ask it for a run."
+LangString FinishText ${LANG_JAPANESE} "Tavrine とサービス tavrined をインストールしました。$\r$\n$\r$\n時計はサービスが合わせます。ウィンドウとコマンドに権利は要りません。$\r$\n$\r$\n設定は %ProgramData%\Tavrine\tavrine.ini で、変えられるのは管理者だけです。受信機のポートを書いたら「sc control tavrined paramchange」で読み直させます。"
+LangString FinishText ${LANG_ENGLISH} "Tavrine and its service tavrined are installed.$\r$\n$\r$\nThe service sets the clock; the window and the command need no right.$\r$\n$\r$\nIts settings are %ProgramData%\Tavrine\tavrine.ini, which only administrators may change. Put the receiver$\'s port there, then: sc control tavrined paramchange"
 LangString SecService ${LANG_JAPANESE} "サービス tavrined（時計を合わせる）"
 LangString SecService ${LANG_ENGLISH} "The service tavrined (sets the clock)"
 

@@ -58,9 +58,15 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026-2027 Tavrine dev
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_COMPONENTSPAGE_NODESC
-!define MUI_FINISHPAGE_RUN "$INSTDIR\tavrine.exe"
+!ifndef ALL_USERS
+  ; Not from the administrator's install: the window would run elevated. It starts at each
+  ; user's next sign-in instead.
+  !define MUI_FINISHPAGE_RUN "$INSTDIR\tavrine.exe"
+!endif
 ; Said plainly at the end: what this install gives, and what it does not.
 !define MUI_FINISHPAGE_TEXT "$(FinishText)"
+; The room of a page without the reboot question: the text runs to several lines.
+!define MUI_FINISHPAGE_TEXT_LARGE
 
 ; The MIT licence that the programs come under, shown before anything is installed.
 !insertmacro MUI_PAGE_LICENSE "${SOURCE_DIR}\LICENSE.txt"
@@ -77,8 +83,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026-2027 Tavrine dev
 !ifdef ALL_USERS
 !include "service.nsh"
 !else
-LangString FinishText ${LANG_JAPANESE} "Tavrine をインストールしました。$\r$\n$\r$\nこのコピーが時計を合わせるのは、管理者として実行したとき（右クリック › 管理者として実行）か、「システム時刻の変更」の権利を持つ標準ユーザーが起動したときだけです。ふつうに起動すると受信機の時刻を読むだけで、時計はそのままです。README.txt に方法があります。"
-LangString FinishText ${LANG_ENGLISH} "Tavrine is installed.$\r$\n$\r$\nThis copy sets the clock only when it is started elevated (right-click › Run as administrator) or by a standard user who holds the right $\"Change the system time$\". Started as usual it reads the receiver and leaves the clock as it was. README.txt says how."
+LangString FinishText ${LANG_JAPANESE} "Tavrine をインストールしました。$\r$\n$\r$\nこのコピーが時計を合わせるのは、管理者として実行したとき（右クリック > 管理者として実行）か、「システム時刻の変更」の権利を持つ標準ユーザーが起動したときだけです。README.txt に方法があります。"
+LangString FinishText ${LANG_ENGLISH} "Tavrine is installed.$\r$\n$\r$\nThis copy sets the clock only when it is started elevated (right-click > Run as administrator) or by a standard user who holds the right $\"Change the system time$\". Started as usual it reads the receiver and leaves the clock as it was. README.txt says how."
 !endif
 LangString SecStartMenu ${LANG_JAPANESE} "スタートメニューに登録する"
 LangString SecStartMenu ${LANG_ENGLISH} "Start-menu entry"
