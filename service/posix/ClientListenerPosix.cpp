@@ -89,6 +89,10 @@ public:
             fds.push_back({static_cast<int>(wake), POLLIN, 0});
         fds.push_back({fd_, POLLIN, 0});
         for (const ConnectionInterest& interest : interests) {
+            // poll reports a hang-up even with no events asked for: a client that waits for a
+            // run and went would wake this wait at once, again and again, until the run ends.
+            // Its answer's send finds it gone instead.
+            if (!interest.receive && !interest.send) continue;
             short events = interest.receive ? POLLIN : 0;
             if (interest.send) events |= POLLOUT;
             fds.push_back({static_cast<SocketConnection*>(interest.connection)->fd(), events, 0});
